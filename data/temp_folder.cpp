@@ -71,6 +71,12 @@ bool EnsureTempFolder(const std::string& folder, std::string* why) {
   return true;
 }
 
+std::string TempFolderRefusal(const std::string& folder) {
+  std::string why;
+  if (EnsureTempFolder(folder, &why)) return {};
+  return "The temporary folder " + folder + " cannot be used: " + why + ".";
+}
+
 namespace {
 
 // The paths of files that are not this run's, and those this run was handed.
