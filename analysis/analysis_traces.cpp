@@ -5,7 +5,6 @@
 #include "analysis/analysis_state.h"
 #include "core/numeric.h"
 #include "data/data_state.h"
-#include "data/file_paths.h"
 #include "data/trace_arrays.h"
 #include "fit/fit_state.h"
 #include "graph/plot_slots.h"
@@ -119,8 +118,9 @@ bool AnyFitWindowOpen() {
 
 bool ConfirmUnsaved3D(const AnalysisFields& fields, const std::string& action) {
   if (fields.Is3D <= 0 || fields.Saved3D != 0) return true;
-  const std::string text = "WARNING : " + data::ShortenPath(fields.FileName3D, 25) +
-                           " not saved.\r\nDo you still want to " + action + " ?";
+  // The data set named whole: a shortened name could be another's.
+  const std::string text =
+      "WARNING : " + fields.FileName3D + " not saved.\r\nDo you still want to " + action + " ?";
   return platform::MsgBox(text, platform::MsgButtons::YesNo, platform::MsgIcon::Question) !=
          platform::MsgResult::No;
 }

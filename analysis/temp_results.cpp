@@ -43,11 +43,10 @@ struct ResultFile {
   std::string path;
   data::TraceWriteResult open(const data::DataSetHeader& source, const data::MarkerList& markers,
                               std::int32_t count, float step, double firstX) {
-    path = NewTemporaryTracePath();
+    data::TraceWriteResult r;
+    path = NewTemporaryTracePath(&r.message);
     if (path.empty()) {
-      data::TraceWriteResult r;
       r.error = data::TraceFileError::WriteFailed;
-      r.message = std::string(data::kSaveFailureText);
       return r;
     }
     data::DataSetHeader h = source;
@@ -110,9 +109,13 @@ SmoothingBuffers& KeptSmoothingBuffers() {
 
 }  // namespace
 
-std::string NewTemporaryTracePath() {
+std::string NewTemporaryTracePath(std::string* failure) {
   std::string folder = data::gTempFolder.empty() ? data::PrivateTempFolder() : data::gTempFolder;
-  if (!data::EnsureTempFolder(folder)) return {};
+  if (failure) *failure = data::kSaveFailureText;
+  if (const std::string refusal = data::TempFolderRefusal(folder); !refusal.empty()) {
+    if (failure) *failure += "\r" + refusal;
+    return {};
+  }
   data::TempFileSettings& t = data::gTempFiles;
   std::string letters = t.Letters;
   letters.resize(2, ' ');
@@ -140,8 +143,9 @@ StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
   const float firstX = slot.Header.FirstX;
   ResultFile out;
   data::MarkerList none;
-  if (!out.open(slot.Header, none, N, in.step(), firstX).ok())
-    return Failure(std::string(data::kSaveFailureText));
+  if (const data::TraceWriteResult opened = out.open(slot.Header, none, N, in.step(), firstX);
+      !opened.ok())
+    return Failure(opened.message);
   // The points held, base .. base + held - 1: a block of means and the windows around them (a
   // window wider than the trace never holds more than the trace), with as much room again, so
   // that the points the next windows need move down only once the room ahead is used up. X is
@@ -199,8 +203,10 @@ StreamResult ApplyLineToHugeTrace(const data::DataSet& slot, const StraightLine&
   const std::int32_t N = slot.Header.PointCount;
   const float firstX = slot.Header.FirstX;
   ResultFile out;
-  if (!out.open(slot.Header, slot.Markers, N, in.step(), firstX).ok())
-    return Failure(std::string(data::kSaveFailureText));
+  if (const data::TraceWriteResult opened =
+          out.open(slot.Header, slot.Markers, N, in.step(), firstX);
+      !opened.ok())
+    return Failure(opened.message);
   constexpr std::int32_t kBlock = TracePointStream::kBlockPoints;
   std::vector<float> bx(kBlock), by(kBlock), oy(kBlock);
   data::SingleNarrowing narrow;
@@ -285,8 +291,9 @@ StreamResult LinearSampleHugeTrace(const data::DataSet& slot, std::int32_t f) {
   const std::int32_t N = slot.Header.PointCount;
   const std::int32_t groups = N / f;
   ResultFile out;
-  if (!out.open(slot.Header, data::MarkerList{}, groups, 0, 0).ok())
-    return Failure(std::string(data::kSaveFailureText));
+  if (const data::TraceWriteResult opened = out.open(slot.Header, data::MarkerList{}, groups, 0, 0);
+      !opened.ok())
+    return Failure(opened.message);
   constexpr std::int32_t kBlock = TracePointStream::kBlockPoints;
   if (f <= kBlock / 4) {
     // Whole groups a read at a time.
@@ -343,8 +350,9 @@ StreamResult LogSampleHugeTrace(const data::DataSet& slot, std::int32_t P, doubl
   const std::vector<double>& ox = bins.X;
   const std::vector<double>& oy = bins.Y;
   ResultFile out;
-  if (!out.open(slot.Header, data::MarkerList{}, count, 0, 0).ok())
-    return Failure(std::string(data::kSaveFailureText));
+  if (const data::TraceWriteResult opened = out.open(slot.Header, data::MarkerList{}, count, 0, 0);
+      !opened.ok())
+    return Failure(opened.message);
   for (std::int32_t i = 1; i <= count; ++i)
     out.writer.writePoint(ox[static_cast<std::size_t>(i)], oy[static_cast<std::size_t>(i)]);
   return Finish(in, out, slot);

@@ -13,8 +13,10 @@
 namespace analysis {
 
 // <temporary folder>/<two letters><counter "0000">.tmp, lower case; the counter then advances
-// (0..9999, back to 0). The folder is made private when missing. Empty when it cannot be made.
-std::string NewTemporaryTracePath();
+// (0..9999, back to 0). The folder is made private when missing. Empty when it cannot be made,
+// with `failure` (when given) what the command says: kSaveFailureText, and below it why the
+// folder cannot be used.
+std::string NewTemporaryTracePath(std::string* failure = nullptr);
 
 struct StreamResult {
   bool ok = false;

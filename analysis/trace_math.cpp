@@ -237,9 +237,11 @@ class NewGridFile {
   }
   // The next free temporary name: a name already taken (a leftover of an earlier session, or
   // the counter come round) is passed over. Empty when none can be created.
-  std::string openTemporary(const data::DataSetHeader& header, const data::MarkerList& markers) {
+  std::string openTemporary(const data::DataSetHeader& header, const data::MarkerList& markers,
+                            std::string& failure) {
+    failure = data::kSaveFailureText;
     for (int tries = 0; tries <= 9999; ++tries) {
-      const std::string path = NewTemporaryTracePath();
+      const std::string path = NewTemporaryTracePath(&failure);
       if (path.empty()) return {};
       if (open(path, header, markers)) return path;
       if (!path_.empty() || errno != EEXIST) return {};
@@ -728,15 +730,17 @@ MathResult TransformTraceY(const data::DataSet& source, double a, double b,
   TracePointStream in;
   const std::int16_t kind = source.Header.FileKind;
   if (!in.open(source.FileName, source.Header)) return Failure(ReadFailure(in, source.FileName));
-  const std::string path = NewTemporaryTracePath();
-  if (path.empty()) return Failure(std::string(data::kSaveFailureText));
+  std::string failure;
+  const std::string path = NewTemporaryTracePath(&failure);
+  if (path.empty()) return Failure(failure);
   data::TracePointWriter out;
   const std::int32_t N = source.Header.PointCount;
   const float firstX = source.Header.FirstX;
-  if (!out.open(path, kind, source.Header, shared, N, in.step(), firstX, false,
-                platform::Durability::Rebuildable)
-           .ok())
-    return Failure(std::string(data::kSaveFailureText));
+  if (const data::TraceWriteResult opened =
+          out.open(path, kind, source.Header, shared, N, in.step(), firstX, false,
+                   platform::Durability::Rebuildable);
+      !opened.ok())
+    return Failure(opened.message);
   data::SingleNarrowing narrow;
   for (std::int32_t i = 1; i <= N; ++i) {
     float x = 0, y = 0;
@@ -809,8 +813,9 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
 
   const data::DataSetHeader h = MergedHeader(file1);
   NewGridFile out;
-  const std::string path = out.openTemporary(h, shared);
-  if (path.empty()) return Failure(std::string(data::kSaveFailureText));
+  std::string failure;
+  const std::string path = out.openTemporary(h, shared, failure);
+  if (path.empty()) return Failure(failure);
 
   const bool ratio = op == MathOp::Ratio;
   const MergeEnd end = ratio ? MergePoints<true, T>(c1, c2, st, N1, N2, tol, a, b, out)
@@ -960,9 +965,10 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
   if (x2[0] != x[0]) return false;
   const data::DataSetHeader h = MergedHeader(file1);
   NewGridFile file;
-  const std::string path = file.openTemporary(h, shared);
+  std::string failure;
+  const std::string path = file.openTemporary(h, shared, failure);
   if (path.empty()) {
-    r = Failure(std::string(data::kSaveFailureText));
+    r = Failure(failure);
     return true;
   }
   WriteBehind out(file, N);

@@ -14,6 +14,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "platform/msgbox.h"
 #include "platform/ui/msgbox_widget.h"
+#include "platform/ui/program_application.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   // A write past the file-size limit fails with EFBIG, which the writers report with the file
   // and keep the old one; the signal's default would end the program with every unsaved trace.
   std::signal(SIGXFSZ, SIG_IGN);
-  QApplication application(argc, argv);
+  platform::ProgramApplication application(argc, argv);
   QApplication::setApplicationName("fluxora");
   QApplication::setQuitOnLastWindowClosed(false);
   platform::InstallWidgetMsgHandler();

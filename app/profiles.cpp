@@ -202,17 +202,18 @@ bool CreateProfile(const std::string& name, const std::string& dialogCaption) {
           },
           replaces))
     return false;
-  // Failures from here on are ignored. The copy replaces the target only once it is complete,
-  // and only the file the user let go, as it was then: a file another program made under a name
-  // that was free, or wrote while the question was open, is neither replaced nor taken for the
-  // new profile, whose settings would go over it at Exit.
+  // A current profile that cannot be read is not copied: the new one starts on the defaults. The
+  // copy replaces the target only once it is complete, and only the file the user let go, as it
+  // was then: a file another program made under a name that was free, or wrote while the question
+  // was open, is neither replaced nor taken for the new profile, whose settings would go over it
+  // at Exit. A copy that cannot be written (a read-only disk) says why, and the profile is not
+  // made: its settings would be lost at Exit.
   if (std::ifstream in{core::gProfilePath, std::ios::binary}) {
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (!in.bad()) {
       platform::SafeFileWriter out(target);
       replaces.setOn(out);
-      if (!(out.open() && out.write(bytes) && out.commit()) &&
-          (out.error() == platform::kErrNameTaken || out.error() == platform::kErrTargetChanged)) {
+      if (!(out.open() && out.write(bytes) && out.commit())) {
         platform::MsgBox(platform::WriteFailureDetail(target, out.error()),
                          platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, dialogCaption);
         return false;

@@ -412,11 +412,10 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
 // ----- Record files ------------------------------------------------------------------------------
 
 std::optional<bool> ChartAcquisition::recordFolderUsable() {
-  const std::string folder = data::gTempFolder;
-  if (data::EnsureTempFolder(folder)) return true;
+  const std::string refusal = data::TempFolderRefusal(data::gTempFolder);
+  if (refusal.empty()) return true;
   if (!life_.call([&](const Emit& e) {
-        emit message("The temporary folder " + folder + " cannot be used: nothing can be recorded.",
-                     MessageKind::Warning, e);
+        emit message(refusal + "\rNothing can be recorded.", MessageKind::Warning, e);
       }))
     return std::nullopt;
   run_.RecordFailure = core::kTrue;

@@ -38,8 +38,11 @@ FX_VECTOR_CLONES void StoreFloats(const double* __restrict values, std::size_t n
 
 constexpr std::size_t kPendingReserve = 64 * 1024;
 
-std::string reason(int err) {
-  return std::strerror(err);
+// "Cannot <what> file <path>", then why on a line of its own, in the writers' words: a missing
+// folder named where a link leads elsewhere.
+std::string failure(const char* what, const std::string& path, int err) {
+  return std::string("Cannot ") + what + " file " + path + "\r" +
+         platform::WriteErrorReason(err, path);
 }
 
 bool pwriteAll(int fd, const unsigned char* data, std::size_t size, off_t at) {
@@ -135,7 +138,8 @@ bool ChartRecordFiles::open(int signal, const std::string& path, const data::Dat
   int err = 0;
   const int fd = platform::CreateFileHolding(path, head, 0600, err);
   if (fd < 0) {
-    error = "Cannot create file " + path + " : " + reason(err);
+    // A creation refused for want of rights is the folder's refusal, as the writers say it.
+    error = failure("create", path, platform::FolderCreateError(err));
     return false;
   }
   f.fd = fd;
@@ -192,7 +196,7 @@ bool ChartRecordFiles::flush(std::string& error) {
           ::lseek(f.fd, 0, SEEK_END);
         }
       }
-      error = "Cannot write file " + f.path + " : " + reason(err);
+      error = failure("write", f.path, err);
       return false;
     }
   }
@@ -220,7 +224,7 @@ bool ChartRecordFiles::complete(int signal, const std::string& comment,
 
   const int fd = ::open(f.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    error = "Cannot complete file " + f.path + " : " + reason(errno);
+    error = failure("complete", f.path, errno);
     return false;
   }
   data::DataSetHeader header = f.header;
@@ -237,7 +241,7 @@ bool ChartRecordFiles::complete(int signal, const std::string& comment,
   const int err = errno;
   if (::close(fd) != 0 && ok) ok = false;
   if (!ok) {
-    error = "Cannot complete file " + f.path + " : " + reason(err);
+    error = failure("complete", f.path, err);
     return false;
   }
   return true;

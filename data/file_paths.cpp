@@ -35,6 +35,27 @@ bool isFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A byte that continues a character of UTF-8: a cut there would show half a character.
+bool continuesCharacter(const std::string& text, std::size_t at) {
+  return at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+}
+
+// A name longer than the room: its end and extension take two thirds of what is kept, its start
+// the rest, "..." between them; at the least "..." and its last character.
+std::string shortenedName(const std::string& name, double room, const TextMeasure& measure) {
+  if (name.size() <= 1) return name;
+  std::string shown;
+  for (std::size_t keep = name.size() - 1; keep >= 1; --keep) {
+    std::size_t head = keep / 3;
+    std::size_t tail = name.size() - (keep - head);
+    while (continuesCharacter(name, head)) --head;
+    while (continuesCharacter(name, tail)) ++tail;
+    shown = name.substr(0, head) + "..." + name.substr(tail);
+    if (measure(shown) <= room) break;
+  }
+  return shown;
+}
+
 }  // namespace
 
 std::string FileErrorText(std::int16_t error) {
@@ -120,19 +141,25 @@ bool SplitPath(std::string_view path, std::string& folder, std::string& name) {
 }
 
 std::string ShortenPath(std::string_view path, int width) {
-  const auto w = static_cast<std::size_t>(width < 0 ? 0 : width);
-  if (path.size() <= w) return std::string(path);
-  const std::size_t lastSlash = path.rfind('/');
-  const std::string_view name =
-      lastSlash == std::string_view::npos ? path : path.substr(lastSlash + 1);
-  const std::size_t n = name.size();
-  // 1-based position of the first "/", 0 when there is none.
+  return ShortenPathToFit(path, width < 0 ? 0 : width,
+                          [](std::string_view text) { return double(text.size()); });
+}
+
+std::string ShortenPathToFit(std::string_view path, double room, const TextMeasure& measure) {
+  if (measure(path) <= room) return std::string(path);
+  // A folder written with its closing "/" is named by its last folder, the "/" kept.
+  const std::size_t last = path.find_last_not_of('/');
+  if (last == std::string_view::npos) return std::string(path);
+  const std::size_t lastSlash = path.rfind('/', last);
+  const std::string name(lastSlash == std::string_view::npos ? path : path.substr(lastSlash + 1));
+  if (measure(name) > room) return shortenedName(name, room, measure);
+  // The first folder (up to and including the first "/") leads where there is room for it.
   const std::size_t firstSlash = path.find('/');
-  const std::size_t f = firstSlash == std::string_view::npos ? 0 : firstSlash + 1;
-  if (n > w) return std::string(name.substr(0, name.find('.')));
-  if (w < n + 7) return std::string(name);
-  if (w < n + f + 4) return ".../" + std::string(name);
-  return std::string(path.substr(0, f)) + ".../" + std::string(name);
+  const std::string_view first =
+      firstSlash == std::string_view::npos ? std::string_view() : path.substr(0, firstSlash + 1);
+  if (room < measure(".../" + name + "...")) return name;
+  if (room < measure(std::string(first) + ".../" + name)) return ".../" + name;
+  return std::string(first) + ".../" + name;
 }
 
 bool IsAbsolutePath(std::string_view path) {

@@ -7,6 +7,7 @@
 // to case. Text is Windows-1252 bytes, as everywhere in the logic.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,9 +40,14 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // Splits at the last "/": false (folder and name empty) when path is empty or has no "/".
 // A "/" in first place stays with the folder: "/a.fxw" gives "/" and "a.fxw".
 bool SplitPath(std::string_view path, std::string& folder, std::string& name);
-// At most `width` characters in the usual cases, with ".../" standing for folders; a name
-// longer than the width loses everything from its first ".". Width 55 for captions and menus.
+// A path (or a name) shown in less room than it needs: ".../" stands for its folders, and a name
+// longer than the room keeps what tells it from its neighbours, its end and its extension, with
+// the start it has room for; "..." marks the cut. Every place that shows a path or a name
+// shortened shortens it here. At most `width` characters (width 55 for captions, menus and
+// messages), or whatever `measure` (the width of a text where it is shown) fits into `room`.
 std::string ShortenPath(std::string_view path, int width);
+using TextMeasure = std::function<double(std::string_view)>;
+std::string ShortenPathToFit(std::string_view path, double room, const TextMeasure& measure);
 bool IsAbsolutePath(std::string_view path);
 
 // Extension of the name part (after its last "."), without the dot; empty when none.

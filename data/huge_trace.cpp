@@ -1409,7 +1409,9 @@ void SplitZoomReadsEvery(std::int64_t bytes) {
 }  // namespace testing
 
 int CreateFileError(const std::string& path) {
-  if (path.empty()) return EINVAL;
+  // What the writers refuse before writing: an existing file that they would not replace (on a
+  // read-only disk, in a folder closed to this user) included.
+  if (const int refused = platform::SaveRefusal(path); refused != 0) return refused;
   // The writers follow a symbolic link to the file it names, which may not exist yet: the test
   // is made there.
   std::string target = path;

@@ -155,12 +155,12 @@ TraceWriteResult CopyHugeBinaryToBinary(const std::string& source, const std::st
                                         std::int32_t first, std::int32_t last, double firstX,
                                         const DataSetHeader& header, const MarkerList& markers);
 
-// Whether a file can be created at path: a missing file is created exclusively and removed
-// again; an existing file gives true.
+// Whether a file can be written at path: a missing file is created exclusively and removed
+// again; an existing file passes where the writers would replace it (platform::SaveRefusal).
 bool CanCreateFile(const std::string& path);
-// The same test, with the reason: 0 when the file can be created, else the errno of the attempt
-// (EINVAL for an empty path), or platform::kErrFolderDenied. A symbolic link is followed, as
-// the writers follow it: a link to a name that can be created passes.
+// The same test, with the reason: 0 when the file can be written, else the errno of the attempt
+// (EINVAL for an empty path) or the writers' refusal (platform::SaveRefusal). A symbolic link is
+// followed, as the writers follow it: a link to a name that can be created passes.
 int CreateFileError(const std::string& path);
 // What the save dialogs say when CreateFileError() refuses: the file, then the reason.
 std::string CannotCreateFileText(const std::string& path, int error);

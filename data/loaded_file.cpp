@@ -44,7 +44,9 @@ bool MayReplaceKnownFile(const std::string& target, const std::string& knownPath
   FileIdentity seen = known;
   // Changed, `seen` is the file the user is asked about as it is before the question: a write
   // during it is refused too.
-  if (!stillAsKnownOrSeeAsNow(seen, target)) {
+  // A file the writer would not write (a read-only disk, a write-protected file) is asked nothing
+  // about: the writer refuses it and says why, and no Yes leads to a refusal.
+  if (!stillAsKnownOrSeeAsNow(seen, target) && platform::SaveRefusal(target) == 0) {
     const platform::MsgResult answer =
         platform::MsgBox(ChangedOnDiskQuestion(target), platform::MsgButtons::YesNo,
                          platform::MsgIcon::Exclamation, title, 2);
@@ -68,13 +70,14 @@ std::string ChangedWhileAskedQuestion(const std::string& path) {
 bool MayReplaceNamedFile(const std::string& path, const std::string& title,
                          const std::function<bool()>& askToReplace,
                          platform::MayReplace& replaces) {
-  // What no save replaces (a folder, a pipe, a device, a file without any write permission) is
-  // refused by the writer, which says why: nothing to ask about first.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0)) {
+  // What no save can write (a read-only disk, a missing folder or one closed to this user, a
+  // folder, a pipe, a device, a file without any write permission) is refused by the writer,
+  // which says why: nothing to ask about first, so that no Yes leads to a refusal.
+  if (CreateFileError(path) != 0) {
     replaces = platform::MayReplace(platform::IdentityOfFile(path));
     return true;
   }
+  struct stat st {};
   // A link to a file still to be made: the save makes that file, through the link, as it did.
   if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
       !platform::IdentityOfFile(path).known()) {

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "data/file_paths.h"
+#include "platform/safe_write.h"
 #include "platform/user_folders.h"
 
 namespace data {
@@ -47,6 +48,14 @@ bool EnsureTempFolder(const std::string& folder, std::string* why) {
   auto systemReason = [](int err) { return std::string(std::strerror(err)); };
   if (folder.empty()) return refuse("no folder name");
   if (::mkdir(folder.c_str(), 0700) == 0) return true;
+  if (errno == ENOENT) {
+    // A folder on the way is missing: named as the writers name it, where a link leads included.
+    std::string reason = platform::MissingFolderReason(folder);
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+    if (!reason.empty())
+      reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    return refuse(reason);
+  }
   if (errno != EEXIST) return refuse(systemReason(errno));
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0) return refuse(systemReason(errno));
@@ -60,6 +69,12 @@ bool EnsureTempFolder(const std::string& folder, std::string* why) {
   if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
     return refuse("it cannot be made private: " + systemReason(errno));
   return true;
+}
+
+std::string TempFolderRefusal(const std::string& folder) {
+  std::string why;
+  if (EnsureTempFolder(folder, &why)) return {};
+  return "The temporary folder " + folder + " cannot be used: " + why + ".";
 }
 
 namespace {

@@ -16,6 +16,9 @@ std::string PrivateTempFolder();
 // directory of this user that others may read is made private again. On failure `why` (when
 // given) receives the reason in words.
 bool EnsureTempFolder(const std::string& folder, std::string* why = nullptr);
+// The same, said as every writer into the folder says it: empty when the folder can be used,
+// else "The temporary folder <folder> cannot be used: <why>.".
+std::string TempFolderRefusal(const std::string& folder);
 
 // The path of the first temporary trace file from number `counter` on whose name is free in
 // `folder` (letters, the number in four digits, ".tmp", in lower case); the counter moves past

@@ -126,9 +126,9 @@ SaveResult SavePlusSpectra(DiodeArraySpectra& s, bool averageWanted, bool spectr
     if (plus.ConfirmOverwrite != 0 && !data::SameFile(pathOf(number), own) &&
         !data::MayReplaceNamedFile(
             pathOf(number), kWindowCaption,
-            [] {
-              return platform::MsgBox(graph::kSavePlusOverwriteText, platform::MsgButtons::YesNo,
-                                      platform::MsgIcon::Question,
+            [&] {
+              return platform::MsgBox(graph::SavePlusOverwriteQuestion(pathOf(number)),
+                                      platform::MsgButtons::YesNo, platform::MsgIcon::Question,
                                       kWindowCaption) == platform::MsgResult::Yes;
             },
             agreed)) {

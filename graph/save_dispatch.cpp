@@ -120,6 +120,10 @@ bool WritesAsText(const data::DataSet& slot) {
   return data::HasExtension(slot.FileName, "fxa");
 }
 
+std::string SavePlusOverwriteQuestion(const std::string& path) {
+  return path + "\r\n" + kSavePlusOverwriteText;
+}
+
 std::string SavePlusFileName(const std::string& prefix, int slot, int number, bool averageSeries,
                              bool text) {
   char digits[16];
@@ -343,8 +347,8 @@ SaveOutcome SavePlusTraces(const std::vector<int>& slotList, TraceSaveWindow& wi
           !data::MayReplaceNamedFile(
               path, window.saveCaption(),
               [&] {
-                return platform::MsgBox(kSavePlusOverwriteText, platform::MsgButtons::YesNo,
-                                        platform::MsgIcon::Question,
+                return platform::MsgBox(SavePlusOverwriteQuestion(path),
+                                        platform::MsgButtons::YesNo, platform::MsgIcon::Question,
                                         window.saveCaption()) == platform::MsgResult::Yes;
               },
               rule))

@@ -31,6 +31,8 @@ inline constexpr const char* kSaveToItselfText =
     "Abort save operation : data on disk and can not copy data file to itself";
 inline constexpr const char* kSavePlusOverwriteText =
     "File Already exist, do you want to rewrite it ?";
+// The question of a Save + over an existing file: the file named whole, then the question.
+std::string SavePlusOverwriteQuestion(const std::string& path);
 // A save over the trace's own file that another program changed, when the user keeps that file.
 inline constexpr const char* kChangedFileKeptText =
     "The file changed since it was loaded: it was kept, and nothing was saved.";

@@ -3,14 +3,11 @@
 #include <algorithm>
 
 #include "core/dialog_helpers.h"
-#include "data/file_paths.h"
 #include "graph/plot_slots.h"
 
 namespace graph {
 
 namespace {
-
-constexpr int kNameWidth = 55;
 
 bool IsSaved(const data::DataSet& d) {
   return d.Header.FileKind != data::kInNoFile;
@@ -26,8 +23,9 @@ bool IsTemporaryFileName(std::string_view fileName) {
 }
 
 std::string UnsavedPlotName(const std::string& fileName) {
-  // Shown as it is: Linux names are case-sensitive, so a name in capitals names no file.
-  return data::ShortenPath(fileName, kNameWidth);
+  // Shown whole and as it is: a shortened name could be another's, and Linux names are
+  // case-sensitive, so a name in capitals names no file.
+  return fileName;
 }
 
 std::string UnsavedDataActionWords(std::int16_t action, const std::string& plotName) {

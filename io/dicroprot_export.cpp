@@ -1,11 +1,9 @@
 #include "io/dicroprot_export.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/numeric.h"
 #include "core/vb_text.h"
-#include "data/file_paths.h"
 #include "data/typed_number.h"
 
 namespace io {
@@ -103,9 +101,8 @@ std::string DicroprotFileText(const DicroprotParams& params, float concentration
 }
 
 std::string DicroprotOverwriteText(const std::string& path) {
-  std::string shown = data::ShortenPath(path, 55);
-  for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return shown + " file already exist .\r\nDo you want to rewrite file ?";
+  // The file named whole and as it is: a shortened name, or one in capitals, could be another's.
+  return path + " file already exist .\r\nDo you want to rewrite file ?";
 }
 
 }  // namespace io

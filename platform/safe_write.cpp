@@ -79,6 +79,25 @@ bool followLinks(std::string& path) {
   return false;
 }
 
+// What refuses the replacement of the file `target` (its links followed), which is `st`, before a
+// byte is written; 0 when nothing does.
+int refusalOfExisting(const std::string& target, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  // A rename would put a plain file where the device or the pipe was.
+  if (!S_ISREG(st.st_mode)) return kErrNotAFile;
+  // A replace needs no write permission on the file itself: refuse what the owner protected.
+  if ((st.st_mode & 0222) == 0) return kErrWriteProtected;
+  // The rename over another user's file in a sticky folder (/tmp, a shared drop folder) would
+  // be refused once the whole file is written: said now, with the rule that refuses it.
+  struct stat folder {};
+  const uid_t me = ::geteuid();
+  if (me != 0 && me != st.st_uid && ::stat(folderOf(target).c_str(), &folder) == 0 &&
+      (folder.st_mode & S_ISVTX) != 0 && me != folder.st_uid)
+    return kErrStickyFolder;
+  if (::access(target.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS)) return errno;
+  return 0;
+}
+
 bool isAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -384,11 +403,26 @@ bool WriteAll(int fd, std::string_view bytes, std::size_t* written) {
 namespace {
 
 // The reason of a missing folder below a line that names `shown` (or a file in it), for the folder
-// `folder` that is missing: where links lead elsewhere, the folder they lead to is named.
-std::string missingFolderReason(const std::string& shown, std::string folder) {
-  // A folder that is itself a link (or a chain of them) is missing where the last one leads.
-  if (!followLinks(folder) || folder == shown) return "The folder does not exist.";
-  return "The folder " + folder + " does not exist.";
+// `folder` that is missing: the first folder missing on its way is named, and where the way goes
+// through a link (or a chain of them) that leads nowhere, the folder it leads to.
+std::string missingFolderReason(const std::string& shown, const std::string& folder) {
+  std::string missing = folder;
+  for (std::string at = folder;;) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) == 0) {
+      if (S_ISLNK(st.st_mode) && ::stat(at.c_str(), &st) != 0) {
+        missing = at;
+        if (!followLinks(missing)) return "The folder does not exist.";
+      }
+      break;
+    }
+    missing = at;
+    const std::string up = folderOf(at);
+    if (up == at) break;
+    at = up;
+  }
+  if (missing == shown) return "The folder does not exist.";
+  return "The folder " + missing + " does not exist.";
 }
 
 }  // namespace
@@ -446,6 +480,23 @@ std::string WriteErrorReason(int error, const std::string& path) {
   return text + ".";
 }
 
+int SaveRefusal(const std::string& path) {
+  if (path.empty()) return EINVAL;
+  std::string target = path;
+  if (!followLinks(target)) return ELOOP;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    if (const int refused = refusalOfExisting(target, st); refused != 0) return refused;
+  } else if (errno != ENOENT) {
+    return FolderCreateError(errno);
+  }
+  // The new file is made in the target's folder, and renamed there: a read-only disk, a missing
+  // folder or one closed to this user refuses it.
+  if (::faccessat(AT_FDCWD, folderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return FolderCreateError(errno);
+  return 0;
+}
+
 std::string WriteFailureDetail(const std::string& path, int error) {
   std::string text = "File: " + path;
   const std::string reason = WriteErrorReason(error, path);
@@ -492,20 +543,7 @@ bool SafeFileWriter::open() {
   if (!exists && errno != ENOENT)
     return fail(FolderCreateError(errno));
   if (exists) {
-    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
-    // A rename would put a plain file where the device or the pipe was.
-    if (!S_ISREG(st.st_mode)) return fail(kErrNotAFile);
-    // A replace needs no write permission on the file itself: refuse what the owner protected.
-    if ((st.st_mode & 0222) == 0) return fail(kErrWriteProtected);
-    // The rename over another user's file in a sticky folder (/tmp, a shared drop folder) would
-    // be refused once the whole file is written: said now, with the rule that refuses it.
-    struct stat folder {};
-    const uid_t me = ::geteuid();
-    if (me != 0 && me != st.st_uid && ::stat(folderOf(target_).c_str(), &folder) == 0 &&
-        (folder.st_mode & S_ISVTX) != 0 && me != folder.st_uid)
-      return fail(kErrStickyFolder);
-    if (::access(target_.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS))
-      return fail(errno);
+    if (const int refused = refusalOfExisting(target_, st); refused != 0) return fail(refused);
     otherNames_ = st.st_nlink > 1 ? static_cast<int>(st.st_nlink - 1) : 0;
   }
   if (expected_.known()) {

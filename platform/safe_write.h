@@ -54,12 +54,20 @@ enum class Durability { Flushed, Rebuildable };
 
 // The reason of a failed write of the file `path` in words, for the second line of a message
 // ("No space left on the disk."). A missing folder is "The folder does not exist." below a line
-// that names the path; where the path's symbolic links lead to a file in another folder, the
-// folder that is missing is named: "The folder <folder> does not exist."
+// that names the path; where another folder on its way is the first missing, or the path's
+// symbolic links lead to a folder that is missing, that folder is named: "The folder <folder>
+// does not exist."
 std::string WriteErrorReason(int error, const std::string& path);
-// The same reason for the folder `folder` itself missing, below a line that names it: named when
-// it is a symbolic link that leads elsewhere.
+// The same reason for the folder `folder` itself missing, below a line that names it: the folder
+// named when another is the first missing on its way, or when a symbolic link on its way leads
+// to one that is missing.
 std::string MissingFolderReason(const std::string& folder);
+// What would refuse a save to `path` before a byte of it is written, as the writers refuse it (a
+// read-only disk, a missing folder or one closed to this user, a write-protected file, a folder or
+// a device of that name, a loop of links): its error code, 0 when none. A save that asks the user
+// anything first (whether to replace the file) asks only when this is 0: no Yes leads to a
+// refusal.
+int SaveRefusal(const std::string& path);
 // "File: <path>" CR <reason>: what a failure message adds below its own first line.
 std::string WriteFailureDetail(const std::string& path, int error);
 

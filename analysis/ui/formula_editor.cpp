@@ -193,17 +193,12 @@ void EditSplx::LoadFormulaIntoEditor(int k) {
   modified_ = false;
 }
 
-std::int16_t EditSplx::askToSaveFormula() {
-  if (fit::gFormulaCount < 1 || !modified_) return core::kAnswerNo;
-  const std::string name = fit::gCurrentFormula >= 1 && fit::gCurrentFormula <= fit::gFormulaCount
-                               ? fit::gFormulas[static_cast<std::size_t>(fit::gCurrentFormula)].Name
-                               : std::string();
-  return core::AskUser("Current formula not saved !\r\nSave " + name + " formula ?",
-                       core::kMsgYesNoCancel | core::kMsgQuestion, kTitle);
-}
-
-bool EditSplx::mayReplaceFormula() {
-  const std::int16_t answer = askToSaveFormula();
+bool EditSplx::askToSaveFormula() {
+  if (!modified_) return true;
+  // The formula the boxes hold, which the Yes saves: the stored one of the list may be another.
+  const std::int16_t answer =
+      core::AskUser("Current formula not saved !\r\nSave " + S(tName->text()) + " formula ?",
+                    core::kMsgYesNoCancel | core::kMsgQuestion, kTitle);
   if (answer == core::kAnswerCancel) return false;
   return answer != core::kAnswerYes || bSave_Click();
 }
@@ -212,7 +207,7 @@ void EditSplx::ListFormula_Click() {
   if (suppressListClick_ || ListFormula->currentRow() < 0) return;
   const int chosen = ListFormula->currentRow() + 1;
   // The boxes' changes are asked about first; kept, the list shows the formula they belong to.
-  const bool go = chosen == fit::gCurrentFormula || mayReplaceFormula();
+  const bool go = chosen == fit::gCurrentFormula || unsavedWork_.mayReplace("load");
   suppressListClick_ = true;
   ListFormula->setCurrentRow(go ? chosen - 1 : fit::gCurrentFormula - 1);
   suppressListClick_ = false;
@@ -222,7 +217,7 @@ void EditSplx::ListFormula_Click() {
 }
 
 void EditSplx::bNew_Click() {
-  if (!mayReplaceFormula()) return;
+  if (!unsavedWork_.mayReplace("new")) return;
   suppressListClick_ = true;
   tName->clear();
   tFormula->clear();
@@ -236,6 +231,8 @@ void EditSplx::bNew_Click() {
     OptLock[u]->setChecked(false);
   }
   ShowParameterRows();
+  // Blank boxes hold nothing typed yet.
+  modified_ = false;
 }
 
 bool EditSplx::bSave_Click() {
@@ -385,7 +382,7 @@ void EditSplx::bPrint_Click() {
 
 void EditSplx::closeEvent(QCloseEvent* event) {
   // Cancel, or a Yes whose save was refused, keeps the dialog and the boxes.
-  if (!closing_ && !mayReplaceFormula()) {
+  if (!closing_ && !unsavedWork_.mayGo()) {
     event->ignore();
     return;
   }
@@ -397,7 +394,7 @@ void EditSplx::closeEvent(QCloseEvent* event) {
 void EditSplx::done(int result) {
   // Escape closes the dialog without a close event: the boxes are asked about here as well.
   if (!closing_) {
-    if (!mayReplaceFormula()) return;
+    if (!unsavedWork_.mayGo()) return;
     closing_ = true;
   }
   // Unload: a valid current formula, compiled.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "fit/user_formula.h"
+#include "platform/ui/unsaved_work.h"
 
 class QCheckBox;
 class QLabel;
@@ -53,12 +54,11 @@ class EditSplx : public QDialog {
 
  private:
   void LoadFormulaIntoEditor(int k);
-  // "Current formula not saved !" ... " formula ?" (Yes, No, Cancel): the close's question, asked
-  // only when a formula exists and the boxes changed; the answer, Yes when nothing is asked.
-  std::int16_t askToSaveFormula();
-  // Before another formula (a new one, one chosen in the list) takes the boxes' place: false when
-  // the changed boxes stay (Cancel, or a Yes whose save was refused).
-  bool mayReplaceFormula();
+  // "Current formula not saved !" CR LF "Save " + the name in the boxes + " formula ?" (Yes, No,
+  // Cancel), asked whenever the boxes changed since a formula was shown or saved, whether or not
+  // any formula is stored: false when the boxes stay (Cancel, or a Yes whose save was refused).
+  // New, another formula chosen in the list, Escape and Close ask it through unsavedWork_.
+  bool askToSaveFormula();
   void ShowParameterRows();
   int count() const;
   void setCount(int n);
@@ -68,6 +68,7 @@ class EditSplx : public QDialog {
   bool replacing_ = false;
   fit::UserFormula backup_;
   bool closing_ = false;
+  platform::UnsavedWork unsavedWork_{[this](std::string_view) { return askToSaveFormula(); }};
 };
 
 }  // namespace analysis

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -255,6 +256,12 @@ void FolderPanelText::setText(const std::string& text) {
 
 std::string FileTypeList::text() const {
   return platform::ShownBytes(box_.currentText());
+}
+
+QString ShownPathWithin(const std::string& path, const QFontMetrics& font, int room) {
+  return platform::ShownText(ShortenPathToFit(path, room, [&font](std::string_view text) {
+    return double(font.horizontalAdvance(platform::ShownText(text)));
+  }));
 }
 
 }  // namespace data

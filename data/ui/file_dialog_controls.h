@@ -12,6 +12,7 @@
 
 #include "data/dialog_controls.h"
 
+class QFontMetrics;
 class QLabel;
 class QLineEdit;
 
@@ -123,5 +124,8 @@ class FileTypeList : public FileTypeListControl {
  private:
   const QComboBox& box_;
 };
+
+// A path shown in `room` pixels of `font`, shortened as every shown path is (ShortenPath).
+QString ShownPathWithin(const std::string& path, const QFontMetrics& font, int room);
 
 }  // namespace data

@@ -246,14 +246,14 @@ SetupTmp::SetupTmp(QWidget* parent, const QMdiArea* area)
   connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  // A long temporary folder would widen the dialog beyond the screen: its middle gives way, the
-  // whole path in the tip.
-  const QString path = QLatin1Char(' ') + platform::ShownText(gTempFolder);
+  // A long temporary folder would widen the dialog beyond the screen: it is shortened as every
+  // path shown is, the whole path in the tip.
   const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
   const int room = shown ? shown->availableGeometry().width() * 2 / 3 : 0;
-  const int most = std::max(pTmpPath->minimumWidth(), room);
-  pTmpPath->setText(pTmpPath->fontMetrics().elidedText(path, Qt::ElideMiddle, most));
-  pTmpPath->setToolTip(path.trimmed());
+  const QFontMetrics font = pTmpPath->fontMetrics();
+  const int most = std::max(pTmpPath->minimumWidth(), room) - font.horizontalAdvance(' ');
+  pTmpPath->setText(QLatin1Char(' ') + ShownPathWithin(gTempFolder, font, most));
+  pTmpPath->setToolTip(platform::ShownText(gTempFolder));
   ClearTmpFilesCheck->setChecked(gTempFiles.ClearAtExit != 0);
   platform::ShowFileName(*tTmp2Letters, gTempFiles.Letters);
   // Placed at the size its path gives it.

@@ -531,7 +531,8 @@ void GraphDAD::Form_Unload() {
 bool GraphDAD::ConfirmUnsavedSpectra(int action) {
   const DiodeArraySpectra& d = Data();
   if (d.SpectraPresent <= 0 || d.DataSaved == kTrue) return true;
-  const std::string name = data::ShortenPath(d.DataName, kNameWidth);
+  // The spectra named whole: a shortened name could be another's.
+  const std::string& name = d.DataName;
   std::string what;
   switch (action) {
     case 0:

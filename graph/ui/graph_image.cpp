@@ -3,7 +3,6 @@
 #include <qcustomplot.h>
 #include <QBuffer>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -20,6 +19,7 @@
 #include "platform/process_reset.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
+#include "platform/ui/save_file_dialog.h"
 
 namespace graph {
 
@@ -30,13 +30,7 @@ constexpr const char* kPngFormat = "image/png";
 constexpr const char* kQtImageFormat = "application/x-qt-image";
 
 QString DefaultChooser(QWidget* parent, const QString& caption, const QString& filter) {
-  QFileDialog dialog(parent, caption, QString(), filter);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  // The name's file is asked about by the save itself.
-  dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  dialog.setDefaultSuffix(QStringLiteral("svg"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-  return dialog.selectedFiles().first();
+  return platform::ChooseSaveFile(parent, caption, QString(), filter);
 }
 
 SaveFileNameChooser& Chooser() {

@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDate>
-#include <QFileDialog>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIODevice>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -39,6 +39,7 @@
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/save_file_dialog.h"
 
 namespace graph {
 
@@ -333,10 +334,8 @@ void PrintGraphWindow(std::int16_t& printOptions, GraphWindow& window,
 }
 
 QString AskPdfPathWithDialog(const QString& title, const QString& suggestedName) {
-  // The name's file is asked about by the print itself.
-  return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggestedName,
-                                      QStringLiteral("PDF files (*.pdf)"), nullptr,
-                                      QFileDialog::DontConfirmOverwrite);
+  return platform::ChooseSaveFile(QApplication::activeWindow(), title, suggestedName,
+                                  QStringLiteral("PDF files (*.pdf)"));
 }
 
 bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QString& suggestedName,

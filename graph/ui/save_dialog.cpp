@@ -431,10 +431,11 @@ void SaveFile::OK_Click() {
     const bool go = MayReplaceNamedFile(
         target, title,
         [&] {
-          return platform::MsgBox(ShortenPath(target, 55) + " file already exist ." + "\r\n" +
-                                      "Do you want to rewrite file ?",
-                                  platform::MsgButtons::YesNo, platform::MsgIcon::Question,
-                                  title) == platform::MsgResult::Yes;
+          // The file named whole: a shortened name could be another's.
+          return platform::MsgBox(
+                     target + " file already exist ." + "\r\n" + "Do you want to rewrite file ?",
+                     platform::MsgButtons::YesNo, platform::MsgIcon::Question,
+                     title) == platform::MsgResult::Yes;
         },
         replaces);
     if (!go) return;

@@ -4,6 +4,8 @@
 #include <QCursor>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -158,6 +160,21 @@ QList<QAbstractButton*> MessageDialog::buttons() const {
   QList<QAbstractButton*> out;
   for (const auto& entry : buttons_) out.push_back(entry.first);
   return out;
+}
+
+void MessageDialog::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers held =
+      event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier);
+  if (!held && !event->text().isEmpty()) {
+    for (const auto& [button, result] : buttons_) {
+      const QKeySequence underlined = QKeySequence::mnemonic(button->text());
+      if (!underlined.isEmpty() && underlined[0].key() == Qt::Key(event->key())) {
+        button->click();
+        return;
+      }
+    }
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void MessageDialog::fitTheScreen() {

@@ -4,7 +4,8 @@
 // user selects and copies is the name itself. The box is laid out once, when it is made: as wide
 // as its text asks, up to what the screen leaves beside the window manager's frame, and as high,
 // up to what the screen leaves above its buttons; a longer text scrolls, so the buttons stay in
-// sight. Shown, it does nothing until the user answers.
+// sight. Shown, it does nothing until the user answers: a click, Enter, Escape, or the letter a
+// button underlines, with Alt or alone.
 
 #include <QDialog>
 #include <QList>
@@ -14,6 +15,7 @@
 #include "platform/msgbox.h"
 
 class QAbstractButton;
+class QKeyEvent;
 class QTextEdit;
 
 namespace platform {
@@ -32,6 +34,10 @@ class MessageDialog : public QDialog {
   // The button clicked; closed otherwise (Escape, the close box): Cancel or No where the box has
   // one, else its first button.
   MsgResult answer() const { return answer_; }
+
+ protected:
+  // A letter typed alone presses the button it underlines, as a platform box answers it.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void fitTheScreen();

@@ -3,10 +3,12 @@
 #include <QDate>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include "data/ui/file_dialog_controls.h"
 #include "graph/ui/graph_print.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -55,12 +57,13 @@ bool PrintProgram(int gridRows, int gridCols, double totalVolume) {
             device.newPage();
             y = lineHeight;
           }
-          const QString text =
-              pathFirst && i == 0 ? platform::ShownText(lines[i]) : platform::FromCp1252(lines[i]);
-          // A line wider than the page (a file's whole path) loses the middle of its text, not
-          // its end past the margin, where the printer would cut off the file's name.
+          // A line wider than the page loses the middle of its text, not its end past the
+          // margin; the file's path is shortened as every shown path is, keeping its name.
+          const QFontMetrics font = painter.fontMetrics();
           painter.drawText(0, y,
-                           painter.fontMetrics().elidedText(text, Qt::ElideMiddle, page.width()));
+                           pathFirst && i == 0 ? data::ShownPathWithin(lines[i], font, page.width())
+                                               : font.elidedText(platform::FromCp1252(lines[i]),
+                                                                 Qt::ElideMiddle, page.width()));
           y += lineHeight;
         }
         return painter.end();

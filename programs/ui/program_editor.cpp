@@ -39,6 +39,7 @@
 #include "platform/process_reset.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
+#include "platform/ui/save_file_dialog.h"
 #include "platform/ui/screen_fit.h"
 #include "programs/program_events.h"
 #include "programs/program_files.h"
@@ -110,14 +111,9 @@ std::string openDialog(QWidget* parent, const std::string& filter, const std::st
 }
 
 std::string saveDialog(QWidget* parent, const std::string& filter, const std::string& folder,
-                       const std::string& suffix) {
-  QFileDialog d(parent, QString(), platform::PathText(folder), q(filter));
-  d.setAcceptMode(QFileDialog::AcceptSave);
-  // The name's file is asked about by the save itself.
-  d.setOption(QFileDialog::DontConfirmOverwrite);
-  d.setDefaultSuffix(q(suffix));
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return "";
-  return platform::PathBytes(d.selectedFiles().first());
+                       const std::string&) {
+  return platform::PathBytes(
+      platform::ChooseSaveFile(parent, QString(), platform::PathText(folder), q(filter)));
 }
 
 // The step after every reset through ShowProgramEditor and every load.

@@ -32,6 +32,7 @@
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/save_file_dialog.h"
 #include "programs/program_events.h"
 #include "programs/program_files.h"
 #include "programs/program_model.h"
@@ -507,9 +508,9 @@ bool Mix1::saveAs() {
       gProgramFileDialogs.save
           ? gProgramFileDialogs.save(this, ProgramFileFilter(true), ucn::gProgramSaveFolder,
                                      ProgramFileCode(true))
-          : platform::PathBytes(QFileDialog::getSaveFileName(
+          : platform::PathBytes(platform::ChooseSaveFile(
                 this, QString(), platform::PathText(ucn::gProgramSaveFolder),
-                q(ProgramFileFilter(true)), nullptr, QFileDialog::DontConfirmOverwrite));
+                q(ProgramFileFilter(true))));
   if (chosen.empty()) return false;
   const std::string path = WithProgramExtension(chosen, true);
   ucn::gProgramSaveFolder = FolderOfFile(path);

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
+#include "analysis/temp_results.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
@@ -257,6 +259,43 @@ TEST_F(TraceMath, ALeftoverTemporaryFileIsPassedOver) {
   EXPECT_EQ(r.count, 5);
   EXPECT_EQ(fxtest::ReadBytes(stale), "left over");
   EXPECT_EQ(data::gTempFiles.Number, 9);
+}
+
+// A result written to the temporary folder when that folder is reached through a link to a folder
+// that is gone (a disk taken away), or lies below a folder that is missing: the command says why,
+// naming the folder that is missing, as the chart record does; nothing is made.
+TEST_F(TraceMath, AResultWhoseTemporaryFolderCannotBeUsedSaysWhy) {
+  auto ident = [](double x) { return x; };
+  data::DataSet huge = Trace(0, 1, 20, ident);
+  makeHuge(huge, data::kBinaryTraceFile, "huge.fxw");
+  const std::string gone = dir.file("gone");
+  std::filesystem::create_directory_symlink(gone, dir.file("lnk"));
+  const struct {
+    std::string temporary, missing;
+  } folders[] = {
+      {dir.file("lnk/tmp"), gone},
+      {dir.file("missing/tmp"), dir.file("missing")},
+  };
+  const struct {
+    const char* what;
+    std::function<std::string()> run;
+  } commands[] = {
+      {"a.(File 1) + b", [&] { return TransformTraceY(huge, 2, 1, {}).message; }},
+      {"a.(File 1) + b.(File 2)",
+       [&] { return CombineTwoTraces(huge, huge, MathOp::Sum, 1, 1, {}, {}).message; }},
+      {"smoothing", [&] { return SmoothHugeTrace(huge, 3).message; }},
+  };
+  for (const auto& f : folders) {
+    data::gTempFolder = f.temporary;
+    for (const auto& c : commands) {
+      SCOPED_TRACE(f.temporary + ": " + c.what);
+      EXPECT_EQ(c.run(), std::string(data::kSaveFailureText) + "\rThe temporary folder " +
+                             f.temporary + " cannot be used: the folder " + f.missing +
+                             " does not exist.");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(gone));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
 }
 
 TEST_F(TraceMath, HugeFileAndTraceInMemoryMeetInFileUnits) {

@@ -7,6 +7,7 @@
 
 #include "core/app_state.h"
 #include "msgbox_answerer.h"
+#include "plain_user.h"
 #include "platform/beep.h"
 #include "platform/ini_file.h"
 #include "platform/safe_write.h"
@@ -277,6 +278,49 @@ TEST_F(ProfilesTest, NewProfileLeavesAFileMadeMeanwhile) {
   EXPECT_EQ(fxtest::ReadBytes(target), "another program's");
   EXPECT_EQ(core::gProfileName, "fluxora.ini");
   EXPECT_THAT(list(), ElementsAre("anna.ini"));
+}
+
+// A new profile whose copy cannot be written (a settings folder on a read-only disk) says why and
+// is not made: the current profile stays current, and the list is as it was. Nothing is asked
+// first about a file of that name that no copy could replace.
+TEST_F(ProfilesTest, NewProfileThatCannotBeWrittenSaysWhyAndIsNotMade) {
+  namespace fs = std::filesystem;
+  const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
+  const fs::perms search = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(reach.path(), fs::perms::owner_all | search);
+  const std::string folder = reach.file("settings");
+  fs::create_directory(folder);
+  core::gSettingsFolder = folder;
+  core::gSystemSettingsPath = folder + "/fxsys.ini";
+  core::gProfilePath = folder + "/fluxora.ini";
+  fxtest::WriteBytes(core::gProfilePath, "[Files]\r\n");
+  fxtest::WriteBytes(folder + "/Anna.ini", "Anna's");
+  fs::permissions(core::gProfilePath, fs::perms::owner_all | fs::perms::others_read);
+  // A file anyone may write, in a folder this user may not write in: a read-only disk.
+  fs::permissions(folder + "/Anna.ini", fs::perms::owner_read | fs::perms::owner_write |
+                                            fs::perms::others_read | fs::perms::others_write);
+  fs::permissions(folder, search);
+  setList({"anna.ini"});
+  for (const char* name : {"lab4", "Anna"}) {
+    SCOPED_TRACE(name);
+    const std::string target = folder + "/" + name + ".ini";
+    fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
+    bool made = true;
+    {
+      fxtest::AsPlainUser user;
+      if (!user.acting()) GTEST_SKIP() << "needs root to act as another user";
+      made = CreateProfile(name, " Create new user's profile");
+    }
+    EXPECT_FALSE(made);
+    EXPECT_THAT(answers.texts(),
+                ElementsAre(platform::WriteFailureDetail(target, platform::kErrFolderDenied)));
+    EXPECT_EQ(core::gProfileName, "fluxora.ini");
+    EXPECT_EQ(core::gProfilePath, folder + "/fluxora.ini");
+    EXPECT_THAT(list(), ElementsAre("anna.ini"));
+  }
+  EXPECT_FALSE(fs::exists(folder + "/lab4.ini"));
+  EXPECT_EQ(fxtest::ReadBytes(folder + "/Anna.ini"), "Anna's");
 }
 
 TEST_F(ProfilesTest, OverwriteQuestionForAFileThatIsNotListed) {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "chart/chart_state.h"
 #include "chart_test_setup.h"
 #include "core/app_state.h"
@@ -28,6 +30,7 @@
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "nothing_installed.h"
+#include "plain_user.h"
 #include "platform/beep.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
@@ -496,12 +499,67 @@ TEST_F(ChartAcquisitionTest, AnUnusableTemporaryFolderRefusesARecordedRun) {
   data::gTempFolder = file.string();
   EXPECT_FALSE(start(true));
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text,
-            "The temporary folder " + file.string() + " cannot be used: nothing can be recorded.");
+  EXPECT_EQ(shown[0].text, "The temporary folder " + file.string() +
+                               " cannot be used: it is a file, not a folder.\rNothing can be "
+                               "recorded.");
   EXPECT_TRUE(run.counters().RecordFailure);
   EXPECT_TRUE(states.empty());
   EXPECT_FALSE(run.recording());
   EXPECT_EQ(board.analogInput().state(), BoardState::Idle);
+}
+
+// The temporary folder of a recorded run reached through a link to a folder that is gone (a disk
+// taken away): the run is refused naming the folder that is missing, where the link leads, as
+// every writer names it.
+TEST_F(ChartAcquisitionTest, ATemporaryFolderBeyondALinkToNothingNamesTheMissingFolder) {
+  setUp(0.05f, 100, {1});
+  const fs::path gone = folder / "gone";
+  fs::create_directory_symlink(gone, folder / "lnk");
+  const struct {
+    fs::path temporary;
+    std::string missing;
+  } cases[] = {
+      {folder / "lnk" / "records", gone.string()},
+      {folder / "lnk" / "day" / "records", gone.string()},
+      {folder / "missing" / "records", (folder / "missing").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.temporary);
+    shown.clear();
+    data::gTempFolder = c.temporary.string();
+    EXPECT_FALSE(start(true));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "The temporary folder " + c.temporary.string() +
+                                 " cannot be used: the folder " + c.missing +
+                                 " does not exist.\rNothing can be recorded.");
+    EXPECT_TRUE(run.counters().RecordFailure);
+    EXPECT_FALSE(fs::exists(gone));
+  }
+}
+
+// A recorded run whose record file cannot be made (its folder closed to this user, as a read-only
+// disk is) says why in the writers' words, and records nothing.
+TEST_F(ChartAcquisitionTest, ARecordThatCannotBeMadeSaysWhyAsEveryWriterSaysIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  setUp(0.05f, 100, {1});
+  const fs::path records = folder / "records";
+  fs::create_directory(records);
+  ASSERT_EQ(::chown(records.c_str(), fxtest::kPlainUserId, fxtest::kPlainUserId), 0);
+  fs::permissions(records, fs::perms::owner_read | fs::perms::owner_exec);
+  data::gTempFolder = records.string();
+  bool started = true;
+  {
+    fxtest::AsPlainUser user;
+    started = start(true);
+  }
+  EXPECT_FALSE(started);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Cannot create file " + (records / "ab0007.tmp").string() +
+                               "\rPermission denied: the folder does not allow this user to make "
+                               "files in it.");
+  EXPECT_TRUE(run.counters().RecordFailure);
+  fs::permissions(records, fs::perms::owner_all);
+  EXPECT_TRUE(fs::is_empty(records));
 }
 
 TEST_F(ChartAcquisitionTest, ARecordedRunIsReadBackFromItsFilesAtTheEnd) {

@@ -162,6 +162,20 @@ TEST_F(ChartRecordTest, OneValueIsNotCompletedAndAnExistingNameIsNeverOpened) {
   EXPECT_EQ(fs::file_size(path), 1043u);
 }
 
+// A record file whose folder is a link to a folder that is gone says which folder is missing, as
+// every writer says it.
+TEST_F(ChartRecordTest, ARecordInAFolderThatIsALinkToNothingNamesTheMissingFolder) {
+  const fs::path gone = folder / "gone";
+  fs::create_directory_symlink(gone, folder / "lnk");
+  const std::string path = (folder / "lnk" / "ab0001.tmp").string();
+  ChartRecordFiles files;
+  std::string error;
+  EXPECT_FALSE(files.open(1, path, header, 1.0f, error));
+  EXPECT_EQ(error,
+            "Cannot create file " + path + "\rThe folder " + gone.string() + " does not exist.");
+  EXPECT_FALSE(fs::exists(gone));
+}
+
 TEST_F(ChartRecordTest, AWriteFailureKeepsEveryWholeValue) {
   const std::string a = (folder / "ab0004.tmp").string();
   const std::string b = (folder / "ab0005.tmp").string();

@@ -16,6 +16,7 @@ namespace {
 using data::ClassifyFileName;
 using data::JoinPath;
 using data::ShortenPath;
+using data::ShortenPathToFit;
 using data::SplitPath;
 using data::SplitPatternPath;
 
@@ -87,16 +88,93 @@ TEST(ShortenPath, Forms) {
       {exact55, exact55},
       {path70, "/.../" + name20},
       {"/data/" + std::string(20, 'f') + "/" + name50, name50},
-      {"/data/" + name60, "trace"},
-      {std::string(60, 'w') + ".fxw", std::string(60, 'w')},
+      // A name longer than the room keeps its end and its extension, and the start it has room
+      // for.
+      {"/data/" + name60, "trace.of.a.very.l..." + std::string(31, 'z') + ".fxw"},
+      {std::string(60, 'w') + ".fxw", std::string(17, 'w') + "..." + std::string(31, 'w') + ".fxw"},
       {relative, ".../" + name44},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ShortenPath(c.path, 55), c.expected) << c.path;
+    EXPECT_LE(ShortenPath(c.path, 55).size(), 55u) << c.path;
   }
   EXPECT_EQ(ShortenPath("/data/run1/trace.fxw", 16), "/.../trace.fxw");
   EXPECT_EQ(ShortenPath("/data/run1/trace.fxw", 15), "trace.fxw");
   EXPECT_EQ(ShortenPath("", 55), "");
+}
+
+// A folder written with its closing "/" (a Save + folder or a file path typed into the profile)
+// is named by its last folder, as a file is by its name, never by an empty one.
+TEST(ShortenPath, AFolderWithItsClosingSlashKeepsItsLastName) {
+  const std::string days = "/experiments/2026/december/kinetics/";
+  const struct {
+    std::string path;
+    int width;
+    std::string shown;
+  } cases[] = {
+      {days + "plus/", 25, "/.../plus/"},
+      {days + "plus2/", 25, "/.../plus2/"},
+      {days + "plus//", 25, "/.../plus//"},
+      {days + "plus/", 8, "plus/"},
+      {days + "a_long_folder_of_the_run_that_goes_on/", 25, "a_long_...n_that_goes_on/"},
+      {"//", 1, "//"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShortenPath(c.path, c.width), c.shown) << c.path << " in " << c.width;
+  }
+}
+
+// Names that differ only past their first dot, as dated runs do, stay apart however little room
+// they are shown in: the legend's 16 characters, a list's 25, a message's 55.
+TEST(ShortenPath, NamesThatDifferPastTheirFirstDotStayApart) {
+  const std::string longRun = "2026.12.17_a_long_description_of_the_run_that_goes_on";
+  const struct {
+    std::string a, b;
+    int width;
+    std::string shownA;
+  } cases[] = {
+      {"/d/2026.12.17_run2.fxw", "/d/2026.12.17_run3.fxw", 16, "2026..._run2.fxw"},
+      {"/d/2026.12.17_run2.fxw", "/d/2026.12.17_run2.fxa", 16, "2026..._run2.fxw"},
+      {"/d/" + longRun + ".fxw", "/d/" + longRun + "_2.fxw", 25, "2026.12...hat_goes_on.fxw"},
+      {"/d/" + longRun + ".fxw", "/d/" + longRun + "2.fxw", 55,
+       "2026.12.17_a_long...ription_of_the_run_that_goes_on.fxw"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a + " / " + c.b);
+    const std::string a = ShortenPath(c.a, c.width), b = ShortenPath(c.b, c.width);
+    EXPECT_EQ(a, c.shownA);
+    EXPECT_NE(a, b);
+    EXPECT_LE(a.size(), static_cast<std::size_t>(c.width));
+    EXPECT_EQ(a.substr(a.size() - 4), c.a.substr(c.a.size() - 4));
+  }
+}
+
+// A cut never falls inside a character of a UTF-8 name; and measured in a font's widths, a name
+// is shortened the same way to what the room holds.
+TEST(ShortenPath, CutsBetweenCharactersAndFitsAMeasuredRoom) {
+  // "é" is two bytes: a start of three bytes would end inside one.
+  const std::string name = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9_run.fxw";
+  EXPECT_EQ(ShortenPath("/d/" + name, 13), "\xC3\xA9..._run.fxw");
+  for (int width = 4; width <= 20; ++width) {
+    const std::string shown = ShortenPath("/d/" + name, width);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (shown[i] == '\xC3') {
+        EXPECT_EQ(shown[i + 1], '\xA9') << width << ": " << shown;
+      }
+      if (shown[i] == '\xA9') {
+        EXPECT_TRUE(i > 0 && shown[i - 1] == '\xC3') << width << ": " << shown;
+      }
+    }
+  }
+  // Capitals twice as wide as the rest.
+  const data::TextMeasure measure = [](std::string_view text) {
+    double w = 0;
+    for (const char c : text) w += (c >= 'A' && c <= 'Z') ? 2 : 1;
+    return w;
+  };
+  EXPECT_EQ(ShortenPathToFit("/data/RUN/trace.fxw", 22, measure), "/data/RUN/trace.fxw");
+  EXPECT_EQ(ShortenPathToFit("/data/RUN/trace.fxw", 21, measure), "/.../trace.fxw");
+  EXPECT_EQ(ShortenPathToFit("/d/ABCDEFGH_run.fxw", 16, measure), "ABC...run.fxw");
 }
 
 TEST(ClassifyFileName, Classes) {

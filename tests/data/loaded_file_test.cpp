@@ -55,7 +55,8 @@ TEST_F(LoadedFile, AsksOnlyOverTheKnownFileChangedSince) {
   EXPECT_TRUE(MayReplaceKnownFile(path, path, known, "T", replaces));
   EXPECT_EQ(replaces, known);
   // Its permissions or a new name changed, its contents not: that file as it is now.
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  std::filesystem::permissions(
+      path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_TRUE(MayReplaceKnownFile(path, path, known, "T", replaces));
   EXPECT_EQ(replaces, data::IdentityOfFile(path));
   std::filesystem::create_hard_link(path, dir.file("second"));
@@ -101,7 +102,10 @@ TEST_F(LoadedFile, ARewriteIsNotExcusedByAChangeOfAttributesMadeWithIt) {
     std::function<void()> attributes;
   } attributes[] = {
       {"permissions",
-       [&] { std::filesystem::permissions(path, std::filesystem::perms::owner_read); }},
+       [&] {
+         std::filesystem::permissions(
+             path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+       }},
       {"second name", [&] { std::filesystem::create_hard_link(path, second); }},
   };
   for (const auto& a : attributes) {
@@ -121,6 +125,28 @@ TEST_F(LoadedFile, ARewriteIsNotExcusedByAChangeOfAttributesMadeWithIt) {
       std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     }
   }
+}
+
+// A file that changed since but that no save can write (write-protected, as on a read-only disk)
+// is asked nothing about: the writer refuses it and says why, and no Yes leads to that refusal.
+TEST_F(LoadedFile, AChangedFileThatCannotBeWrittenIsNotAskedAbout) {
+  const std::string path = dir.file("a.fxw");
+  fxtest::WriteBytes(path, "0123456789");
+  const FileIdentity known = platform::KeptIdentityOfFile(path);
+  ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "9876543210"));
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  FileIdentity replaces;
+  fxtest::MsgBoxAnswerer boxes;
+  EXPECT_TRUE(MayReplaceKnownFile(path, path, known, "T", replaces));
+  EXPECT_TRUE(boxes.shown().empty());
+  int error = 0;
+  FileIdentity written = known;
+  EXPECT_EQ(data::WriteKnownFile(path, "new", path, written, "T", error),
+            data::KnownFileWrite::Failed);
+  EXPECT_EQ(error, platform::kErrWriteProtected);
+  EXPECT_TRUE(boxes.shown().empty());
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  EXPECT_EQ(fxtest::ReadBytes(path), "9876543210");
 }
 
 // Each writer that can go over a data set's own file, told which file it replaces: another

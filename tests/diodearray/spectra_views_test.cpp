@@ -220,7 +220,8 @@ TEST_F(DiodeArraySavePlus, SavePlusAsksBeforeItReplacesANumberedFile) {
   boxes.answer(platform::MsgResult::No);
   EXPECT_EQ(diodearray::SavePlusSpectra(s, false, false, "s", "UA", plus), SaveResult::Nothing);
   ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(boxes.shown()[0].text, graph::kSavePlusOverwriteText);
+  // The question names the file it asks about.
+  EXPECT_EQ(boxes.shown()[0].text, taken + "\r\n" + graph::kSavePlusOverwriteText);
   EXPECT_EQ(boxes.shown()[0].title, " ORVEX Diode Array");
   EXPECT_EQ(fxtest::ReadBytes(taken), "x");
   EXPECT_EQ(s.DataName, "Spectrum");

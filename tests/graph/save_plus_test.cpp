@@ -19,6 +19,7 @@
 #include "graph/graph_state.h"
 #include "graph/save_dispatch.h"
 #include "msgbox_answerer.h"
+#include "plain_user.h"
 #include "platform/safe_write.h"
 #include "test_paths.h"
 
@@ -204,6 +205,53 @@ TEST_F(SavePlusTest, ANameTakenWhileTheSetIsWrittenMovesTheSetToTheNextNumber) {
     EXPECT_EQ(data::gLastFiles[2], named(1, 5));
     EXPECT_TRUE(data::gLastFiles[3].empty()) << "the recent files name a file taken back";
   }
+}
+
+// With the overwrite question on, the question names the file it asks about; where the folder
+// cannot take the file (closed to this user, as a read-only disk is), Save + says why before any
+// question, and the file there stays.
+TEST_F(SavePlusTest, TheQuestionNamesItsFileAndAFolderThatCannotTakeItIsSaidFirst) {
+  data::gSavePlus.ConfirmOverwrite = -1;
+  fxtest::WriteBytes(named(1, 0), "keep");
+  MarkedWindow window(100.0);
+  {
+    fxtest::MsgBoxAnswerer boxes({platform::MsgResult::No});
+    EXPECT_TRUE(SavePlusTraces({1, 2}, window, false).written);
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{named(1, 0) + "\r\n" + kSavePlusOverwriteText});
+  }
+  EXPECT_EQ(fxtest::ReadBytes(named(1, 0)), "keep");
+  EXPECT_EQ(MarkOf(named(2, 0)), 102.0);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
+  const fs::path closed = fs::path(reach.path()) / "closed";
+  fs::create_directory(closed);
+  data::gSavePlus.Folder = closed.string();
+  data::gSavePlus.Counter = 0;
+  const std::string taken =
+      data::JoinPath(closed.string(), SavePlusFileName("race", 1, 0, false, true));
+  fxtest::WriteBytes(taken, "keep");
+  fs::permissions(taken, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::group_write | fs::perms::others_read |
+                             fs::perms::others_write);
+  fs::permissions(reach.path(),
+                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(closed, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fxtest::MsgBoxAnswerer boxes({platform::MsgResult::Yes});
+  SaveOutcome saved;
+  {
+    fxtest::AsPlainUser user;
+    saved = SavePlusTraces({1, 2}, window, false);
+  }
+  EXPECT_FALSE(saved.written);
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0].rfind(std::string(data::kSaveFailureText), 0), 0u);
+  EXPECT_NE(boxes.texts()[0].find("Permission denied: the folder does not allow this user to "
+                                  "make files in it."),
+            std::string::npos)
+      << boxes.texts()[0];
+  EXPECT_EQ(fxtest::ReadBytes(taken), "keep");
 }
 
 }  // namespace

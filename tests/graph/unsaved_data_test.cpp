@@ -97,12 +97,13 @@ TEST_F(UnsavedDataTest, NothingIsAskedWhenSkippedEmptyOrSaved) {
             "WARNING : /data/run/channel1 not saved.\r\nDo you still want to close window ?");
 }
 
-TEST_F(UnsavedDataTest, LongNamesAreShortened) {
-  put(7, "/data/very/long/folder/name/that/goes/on/and/on/kinetics_channel_1.fxw", data::kInNoFile);
+// The question names the trace's file whole, however long: a shortened name could be another's.
+TEST_F(UnsavedDataTest, LongNamesAreNamedWhole) {
+  const std::string path =
+      "/data/very/long/folder/name/that/goes/on/and/on/2026.12.17_kinetics_channel_1.fxw";
+  put(7, path, data::kInNoFile);
   const std::string text = ask(kCloseBoxAction, MsgResult::Yes).first;
-  const std::string name = text.substr(10, text.find(" not saved.") - 10);
-  EXPECT_LE(name.size(), 55u) << name;
-  EXPECT_NE(name.find("kinetics_channel_1.fxw"), std::string::npos) << name;
+  EXPECT_EQ(text, "WARNING : " + path + " not saved.\r\nDo you still want to close window ?");
 }
 
 }  // namespace

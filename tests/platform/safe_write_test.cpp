@@ -812,6 +812,14 @@ TEST_F(SafeWriteTest, AMissingFolderBeyondASymbolicLinkIsTheOneNamed) {
        {{"ln", "gone"}},
        "ln/f.bin",
        "The folder " + c + "/gone does not exist."},
+      {"a folder below a dangling link",
+       {{"ln", "gone"}},
+       "ln/day/f.bin",
+       "The folder " + c + "/gone does not exist."},
+      {"a folder below a missing one",
+       {},
+       "none/day/f.bin",
+       "The folder " + c + "/none does not exist."},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -827,6 +835,8 @@ TEST_F(SafeWriteTest, AMissingFolderBeyondASymbolicLinkIsTheOneNamed) {
   EXPECT_EQ(platform::MissingFolderReason(c + "/plus"),
             "The folder " + c + "/nowhere does not exist.");
   EXPECT_EQ(platform::MissingFolderReason(c + "/none"), "The folder does not exist.");
+  EXPECT_EQ(platform::MissingFolderReason(c + "/plus/day"),
+            "The folder " + c + "/nowhere does not exist.");
 }
 
 // A colleague's save of a file that a group shares keeps it the group's, with its mode, so that

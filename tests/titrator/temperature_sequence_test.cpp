@@ -267,14 +267,15 @@ TEST(TprFiles, RoundTripAndLoadMessages) {
   EXPECT_EQ(titrator::TprReadMessage(titrator::TprRead::Unheld),
             "The file holds a number beyond the range of single-precision numbers.");
 
-  // Nothing to save; a folder that cannot be written keeps the old file.
+  // Nothing to save; a folder that cannot be written keeps the old file, and the first folder
+  // missing on the way is named.
   TemperatureSequence empty;
   empty.Phases[1].Duration = 0;
   EXPECT_FALSE(titrator::SaveTemperatureSequence(path, empty, m));
   EXPECT_EQ(m.text, "Can not save an empty sequence");
   EXPECT_FALSE(titrator::SaveTemperatureSequence(dir.file("no/such/folder.tpr"), s, m));
-  EXPECT_EQ(m.text, "Can not write file " + dir.file("no/such/folder.tpr") +
-                        "\rThe folder does not exist.");
+  EXPECT_EQ(m.text, "Can not write file " + dir.file("no/such/folder.tpr") + "\rThe folder " +
+                        dir.file("no") + " does not exist.");
   EXPECT_EQ(fxtest::ReadBytes(path), bytes);
 }
 

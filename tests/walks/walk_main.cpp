@@ -8,9 +8,10 @@
 
 #include "app/board_back_end.h"
 #include "platform/ui/msgbox_widget.h"
+#include "platform/ui/program_application.h"
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  platform::ProgramApplication application(argc, argv);
   QApplication::setApplicationName("fluxora");
   QApplication::setQuitOnLastWindowClosed(false);
   platform::InstallWidgetMsgHandler();

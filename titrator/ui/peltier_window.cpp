@@ -32,6 +32,7 @@
 #include "platform/path_bytes.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/save_file_dialog.h"
 #include "platform/ui/screen_fit.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
@@ -523,11 +524,8 @@ std::string TempReg::askFile(bool save) {
   const QString filter = QStringLiteral("T.R. files (*.tpr);;All Files (*)");
   // A path is the bytes of its names: the folder shown as they read, the name chosen as it is.
   const QString start = platform::PathText(gSequenceFolder);
-  // A name chosen to save to is asked about by the save itself (saveAs).
-  const QString chosen = save
-                             ? QFileDialog::getSaveFileName(this, QString(), start, filter, nullptr,
-                                                            QFileDialog::DontConfirmOverwrite)
-                             : QFileDialog::getOpenFileName(this, QString(), start, filter);
+  const QString chosen = save ? platform::ChooseSaveFile(this, QString(), start, filter)
+                              : QFileDialog::getOpenFileName(this, QString(), start, filter);
   return platform::PathBytes(chosen);
 }
 
@@ -538,15 +536,15 @@ void TempReg::setSequenceCaption(const std::string& prefix, const std::string& p
 }
 
 bool TempReg::mSave_Click() {
-  return save(false);
+  return save();
 }
 
 bool TempReg::SaveSequenceAs() {
-  return saveAs(false);
+  return saveAs();
 }
 
-bool TempReg::save(bool sayWhyNotWritten) {
-  if (Sequence.SequenceFileName.empty()) return saveAs(sayWhyNotWritten);
+bool TempReg::save() {
+  if (Sequence.SequenceFileName.empty()) return saveAs();
   SequenceMessage m;
   if (!SaveTemperatureSequence(Sequence.SequenceFileName, Sequence, m)) {
     // No message: the user kept another program's file.
@@ -556,7 +554,7 @@ bool TempReg::save(bool sayWhyNotWritten) {
   return true;
 }
 
-bool TempReg::saveAs(bool sayWhyNotWritten) {
+bool TempReg::saveAs() {
   const std::string path = askFile(true);
   if (path.empty()) return false;
   SequenceMessage m;
@@ -569,11 +567,9 @@ bool TempReg::saveAs(bool sayWhyNotWritten) {
   }
   if (!data::MayReplaceChosenFile(path, kTemperatureControllerTitle, agreed)) return false;
   if (!SaveTemperatureSequence(path, Sequence, m, agreed)) {
-    // The menu's Save As reports only the empty sequence; a file that cannot be written ends
-    // it quietly. Work that stays open because of it is told why.
-    if (m.text == "Can not save an empty sequence" || (sayWhyNotWritten && !m.text.empty())) {
-      showMessage(m);
-    }
+    // A file that cannot be written says why; no message: the user kept another program's
+    // file.
+    if (!m.text.empty()) showMessage(m);
     return false;
   }
   Sequence.SequenceFileName = path;
@@ -649,7 +645,7 @@ bool TempReg::askToSaveSequence(std::string_view replacing) {
   if (a == platform::MsgResult::Cancel) return false;
   // The user wants the sequence kept: unless it was written, it stays (a cancelled dialog
   // included), as the program editor keeps its program.
-  if (a == platform::MsgResult::Yes) return closing ? saveAs(true) : save(true);
+  if (a == platform::MsgResult::Yes) return closing ? saveAs() : save();
   return true;
 }
 

@@ -85,10 +85,9 @@ class TempReg : public QMainWindow {
   // another program's change, the write failed). Its close, the program's exit, New, Load and
   // Create ask it through unsavedWork_.
   bool askToSaveSequence(std::string_view replacing);
-  // True when the file was written. sayWhyNotWritten: a write that failed is reported (the
-  // menu's Save As ends quietly).
-  bool save(bool sayWhyNotWritten);
-  bool saveAs(bool sayWhyNotWritten);
+  // True when the file was written; a write that failed has said why.
+  bool save();
+  bool saveAs();
   platform::UnsavedWork unsavedWork_{
       [this](std::string_view replacing) { return askToSaveSequence(replacing); }};
   void buildMenus();

@@ -36,6 +36,7 @@
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/save_file_dialog.h"
 #include "platform/ui/screen_fit.h"
 #include "platform/units.h"
 #include "titrator/auto_sequence.h"
@@ -748,10 +749,8 @@ void InstallTitratorEditorSeams() {
         "TIT Files (*.TIT *.tit);;All Files (*)", nullptr, QFileDialog::ReadOnly));
   };
   gEditorSeams.chooseFileToSave = [](const std::string& start) {
-    // The name's file is asked about by the save itself.
-    return platform::PathBytes(QFileDialog::getSaveFileName(
-        gWindow.data(), QString(), platform::PathText(start), "TIT Files (*.TIT);;All Files (*)",
-        nullptr, QFileDialog::DontConfirmOverwrite));
+    return platform::PathBytes(platform::ChooseSaveFile(
+        gWindow.data(), QString(), platform::PathText(start), "TIT Files (*.TIT);;All Files (*)"));
   };
   gEditorSeams.print = PrintLinesOnPrinterOrPdf;
 }

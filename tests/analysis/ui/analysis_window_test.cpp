@@ -163,6 +163,26 @@ TEST_F(Graph1Test, LoadingOverATraceInNoFileAsksFirst) {
   EXPECT_NE(w->Plots().Slot[1].FileName, first);
 }
 
+// Runs named by their date, longer than the legend's room: each shows its end and its extension,
+// so that two runs of one day read apart; a load that fails names the file by its end too.
+TEST_F(Graph1Test, NamesLongerThanTheirRoomShowTheirEndAndExtension) {
+  copy("kinetic_step.fxw", "2026.12.17_run2.fxw");
+  copy("kinetic_step.fxw", "2026.12.17_run3.fxw");
+  Graph1* w = loadNew({"2026.12.17_run2.fxw", "2026.12.17_run3.fxw"});
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->Plots().PlotCount, 2);
+  EXPECT_EQ(legendText(*w, 1), "2026..._run2.fxw");
+  EXPECT_EQ(legendText(*w, 2), "2026..._run3.fxw");
+
+  const std::string name = "2026.12.17_a_long_description_of_the_run_that_goes_on.fxw";
+  fxtest::WriteBytes(dir.file(name), "not a trace");
+  MsgBoxAnswerer boxes;
+  loadNew({name});
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text.substr(0, boxes.shown()[0].text.find('\r')),
+            "Can not read file 2026.12.17_a_long...ription_of_the_run_that_goes_on.fxw");
+}
+
 TEST_F(Graph1Test, AddingAFileOfAnotherXUnitIsRefusedAndTheSameUnitIsAdded) {
   copy("kinetic_step.fxw", "k.fxw");
   copy("kinetic_step.fxa", "k2.fxa");
@@ -634,8 +654,12 @@ TEST_F(Graph1Test, SavePlusWritesTheNumberedSeries) {
   data::gSavePlus.Counter = 1;
   MsgBoxAnswerer boxes({MsgResult::No, MsgResult::No});
   w->mSavePlus_Click();
-  EXPECT_THAT(boxes.texts(), ElementsAre("File Already exist, do you want to rewrite it ?",
-                                         "File Already exist, do you want to rewrite it ?"));
+  // Each question names its file.
+  EXPECT_THAT(boxes.texts(),
+              ElementsAre(dir.file("plus/run_ch1_001.fxa") +
+                              "\r\nFile Already exist, do you want to rewrite it ?",
+                          dir.file("plus/run_ch2_001.fxa") +
+                              "\r\nFile Already exist, do you want to rewrite it ?"));
   EXPECT_EQ(boxes.shown()[0].title, "Analyse 1");
   EXPECT_EQ(data::gSavePlus.Counter, 2);
 
@@ -728,8 +752,9 @@ TEST_F(Graph1Test, ATraceChangedSinceItWasReadIsAskedAboutUntilSaved) {
     MsgBoxAnswerer boxes({MsgResult::No});
     w->close();
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, "WARNING : " + data::ShortenPath(path, 55) +
-                                         " not saved.\r\nDo you still want to close window ?");
+    // The question names the trace's file whole.
+    EXPECT_EQ(boxes.shown()[0].text,
+              "WARNING : " + path + " not saved.\r\nDo you still want to close window ?");
     EXPECT_TRUE(w->isVisible());
   }
   {

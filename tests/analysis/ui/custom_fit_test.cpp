@@ -60,6 +60,15 @@ void OnModal(std::function<void(T&)> answer) {
   });
 }
 
+// A key pressed in a box, as the keyboard sends it.
+void Press(QWidget* box, int key, const QString& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(box, &press);
+}
+void Type(QWidget* box, const char* text) {
+  for (const char* c = text; *c; ++c) Press(box, 0, QString(QChar(*c)));
+}
+
 fit::UserFormula Formula(const std::string& name, const std::string& text,
                          std::vector<std::string> names, std::vector<double> values) {
   fit::UserFormula f;
@@ -259,7 +268,8 @@ TEST_F(CustomFitTest, ClosingAsksOnlyAfterAnEdit) {
   emit e.tName->textEdited("x");
   MsgBoxAnswerer boxes({MsgResult::Cancel});
   e.close();
-  EXPECT_TRUE(boxes.sawText("Current formula not saved !\r\nSave decay formula ?"));
+  // The question names the formula the boxes hold.
+  EXPECT_TRUE(boxes.sawText("Current formula not saved !\r\nSave x formula ?"));
   EXPECT_TRUE(e.isVisible() || !e.result());
 }
 
@@ -267,7 +277,7 @@ TEST_F(CustomFitTest, ClosingAsksOnlyAfterAnEdit) {
 // keeps the dialog open with the boxes as typed, the refusal said; Cancel keeps them too; No lets
 // them go.
 TEST_F(CustomFitTest, CloseKeepsChangedBoxesUnlessTheyGoOrWereSaved) {
-  const std::string question = "Current formula not saved !\r\nSave decay formula ?";
+  const std::string question = "Current formula not saved !\r\nSave  formula ?";
   const struct {
     const char* how;
     std::function<void(EditSplx&)> close;
@@ -353,6 +363,62 @@ TEST_F(CustomFitTest, NewAndAnotherFormulaOverChangedBoxesAskFirst) {
       fit::gFormulas[1].Formula = "A*exp(-k*x)+B";
       fit::gCurrentFormula = 1;
     }
+  }
+}
+
+// What the user typed in the editor opened from the fit window (Tools > Simplex, Edit) is asked
+// about before New, another formula chosen in the list, Escape or Close puts something in its
+// place, whether or not any formula is stored yet, and the question names the formula the boxes
+// hold, not the one stored: Cancel keeps the boxes as typed.
+TEST_F(CustomFitTest, TypedFormulaIsAskedAboutByNameBeforeAnyCommandReplacesIt) {
+  const std::string question = "Current formula not saved !\r\nSave run2 formula ?";
+  const struct {
+    const char* what;
+    std::vector<fit::UserFormula> stored;
+    std::function<void(EditSplx&)> command;
+  } cases[] = {
+      {"none stored, New", {}, [](EditSplx& e) { e.bNew->click(); }},
+      {"none stored, Escape", {}, [](EditSplx& e) { Press(e.tName, Qt::Key_Escape); }},
+      {"none stored, Close", {}, [](EditSplx& e) { e.bClose->click(); }},
+      {"myfit stored, New",
+       {Formula("myfit", "a*x", {"a"}, {1})},
+       [](EditSplx& e) { e.bNew->click(); }},
+      {"myfit stored, Close",
+       {Formula("myfit", "a*x", {"a"}, {1})},
+       [](EditSplx& e) { e.bClose->click(); }},
+      {"myfit stored, another formula",
+       {Formula("myfit", "a*x", {"a"}, {1}), Formula("line", "a*x+b", {"a", "b"}, {1, 1})},
+       [](EditSplx& e) { e.ListFormula->setCurrentRow(1); }},
+  };
+  Graph1* w = openTrace();
+  w->mSplx->trigger();
+  splx* s = SplxWindow();
+  ASSERT_NE(s, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fit::gFormulas.assign(1, fit::UserFormula{});
+    fit::gFormulas.insert(fit::gFormulas.end(), c.stored.begin(), c.stored.end());
+    fit::gFormulaCount = static_cast<std::int16_t>(c.stored.size());
+    fit::gCurrentFormula = c.stored.empty() ? 0 : 1;
+    OnModal<EditSplx>([&](EditSplx& e) {
+      e.bNew->click();
+      Type(e.tName, "run2");
+      Type(e.tFormula, "a*x");
+      {
+        MsgBoxAnswerer boxes({MsgResult::Cancel});
+        c.command(e);
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{question});
+      }
+      EXPECT_TRUE(e.isVisible());
+      EXPECT_EQ(e.tName->text(), "run2");
+      EXPECT_EQ(e.tFormula->text(), "a*x");
+      // Let go, the editor closes with nothing stored.
+      MsgBoxAnswerer boxes({MsgResult::No});
+      e.close();
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{question});
+    });
+    s->bEdit_Click();
+    EXPECT_EQ(fit::gFormulaCount, static_cast<std::int16_t>(c.stored.size()));
   }
 }
 

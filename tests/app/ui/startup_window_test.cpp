@@ -252,13 +252,19 @@ TEST_F(StartupWindowTest, AnEmptySettingsFolderIsCompletedAsAFirstStart) {
 
 TEST_F(StartupWindowTest, RecentFilesOfTheProfileAreInTheFileMenu) {
   std::filesystem::create_directory(dir.file("FXSYS"));
-  fxtest::WriteBytes(profile("fluxora.ini"), "[Files]\r\nLastFile1=/data/a.fxw\r\n");
+  // A name longer than the menu's room shows its end and its extension.
+  fxtest::WriteBytes(
+      profile("fluxora.ini"),
+      "[Files]\r\nLastFile1=/data/a.fxw\r\n"
+      "LastFile2=/data/2026.12.17_a_long_description_of_the_run_that_goes_on.fxw\r\n");
   fxtest::MsgBoxAnswerer answers;  // the profile's other sections are completed, and said
   ASSERT_TRUE(Main(bench, options()));
   startMDI* window = startMDI::instance();
   EXPECT_TRUE(window->mLastFile(1)->isVisible());
   EXPECT_EQ(window->mLastFile(1)->text(), "&1 /data/a.fxw");
-  EXPECT_FALSE(window->mLastFile(2)->isVisible());
+  EXPECT_EQ(window->mLastFile(2)->text(),
+            "&2 2026.12.17_a_long...ription_of_the_run_that_goes_on.fxw");
+  EXPECT_FALSE(window->mLastFile(3)->isVisible());
   EXPECT_TRUE(window->findChild<QAction*>("m2")->isVisible());
 }
 

@@ -951,7 +951,7 @@ TEST_F(Graph5Test, TheAutomaticSavePlusNeverOverwritesSilently) {
   {
     MsgBoxAnswerer answers;
     w->bstop->click();
-    EXPECT_FALSE(answers.sawText(graph::kSavePlusOverwriteText));
+    EXPECT_FALSE(answers.sawText(graph::SavePlusOverwriteQuestion(taken.string())));
   }
   EXPECT_EQ(bytesOf(taken), "keep");
   const fs::path next =

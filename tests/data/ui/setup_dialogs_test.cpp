@@ -233,7 +233,8 @@ TEST_F(SetupDialogsTest, TheBeginningsOfMadeNamesAreTheBytesOfNames) {
 }
 
 // A temporary folder deep in the tree (TMPDIR may be long) still leaves the dialog within the
-// screen; its middle gives way, the whole path in the tip.
+// screen; shortened as every path shown is, it keeps its first folder and its last, the whole
+// path in the tip.
 TEST_F(SetupDialogsTest, ALongTemporaryFolderKeepsTheDialogWithinTheScreen) {
   const std::string folder = "/tmp/a folder with a space/" + std::string(200, 'd') + "/end";
   gTempFolder = folder;
@@ -242,8 +243,7 @@ TEST_F(SetupDialogsTest, ALongTemporaryFolderKeepsTheDialogWithinTheScreen) {
     EXPECT_LE(d.frameGeometry().width(), room.width());
     EXPECT_TRUE(room.contains(d.frameGeometry())) << d.frameGeometry().x();
     const QString shown = d.pTmpPath->text();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral(" /tmp/a folder"))) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("/end"))) << shown.toStdString();
+    EXPECT_EQ(shown.toStdString(), " /.../end");
     EXPECT_EQ(d.pTmpPath->toolTip().toStdString(), folder);
     d.Cancel->click();
   });

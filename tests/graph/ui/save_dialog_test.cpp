@@ -166,10 +166,10 @@ INSTANTIATE_TEST_SUITE_P(SaveDialog, SaveNameTest,
                                            NameCase{"*.txt", false, "", ""},
                                            NameCase{"   ", false, "", "File syntax error"}));
 
-// A name under which no file can be made is refused with the writer's own reason, and the
-// dialog stays open with nothing written (a link into a folder that is not there names that
-// folder); a link that leads to a name that can be made is saved through, as the writer saves
-// through it.
+// A name under which no file can be made, or whose file cannot be written over, is refused with
+// the writer's own reason before any question, and the dialog stays open with nothing written (a
+// link into a folder that is not there names that folder); a link that leads to a name that can be
+// made is saved through, as the writer saves through it.
 TEST_F(SaveDialogTest, ARefusedNameSaysWhyAndALinkIsSavedThrough) {
   namespace fs = std::filesystem;
   analysis::Graph1* w = window();
@@ -178,6 +178,10 @@ TEST_F(SaveDialogTest, ARefusedNameSaysWhyAndALinkIsSavedThrough) {
                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
   fs::permissions(reach.path(), fs::perms::owner_all | search);
   fs::create_directory(reach.file("ro"));
+  // A file anyone may write, in a folder this user may not write in: a read-only disk.
+  fxtest::WriteTrace(reach.file("ro/old.fxw"), 5, "old");
+  fs::permissions(reach.file("ro/old.fxw"), fs::perms::all & ~fs::perms::owner_exec &
+                                                ~fs::perms::group_exec & ~fs::perms::others_exec);
   fs::permissions(reach.file("ro"), search);
   fs::create_symlink("loop2.fxw", dir.file("out/loop.fxw"));
   fs::create_symlink("loop.fxw", dir.file("out/loop2.fxw"));
@@ -192,6 +196,10 @@ TEST_F(SaveDialogTest, ARefusedNameSaysWhyAndALinkIsSavedThrough) {
       {"d", dir.file("out/d.fxw"), false,
        "The folder " + dir.file("out/nowhere") + " does not exist."},
       {reach.file("ro/x"), reach.file("ro/x.fxw"), true,
+       "Permission denied: the folder does not allow this user to make files in it."},
+      // A file there that cannot be written over, as on a read-only disk: refused before the
+      // question whether to.
+      {reach.file("ro/old"), reach.file("ro/old.fxw"), true,
        "Permission denied: the folder does not allow this user to make files in it."},
       {"loop", dir.file("out/loop.fxw"), false, "Too many symbolic links."},
   };
@@ -210,6 +218,7 @@ TEST_F(SaveDialogTest, ARefusedNameSaysWhyAndALinkIsSavedThrough) {
     EXPECT_EQ(w->Plots().Slot[3].FileName, dir.file("c.fxa"));
   }
   EXPECT_FALSE(fs::exists(reach.file("ro/x.fxw")));
+  EXPECT_EQ(ReadTraceFile(reach.file("ro/old.fxw")).trace.Header.Comment, "old");
 
   // A link to a file still to be made in another folder.
   fs::create_directory(dir.file("real"));
@@ -241,8 +250,8 @@ TEST_F(SaveDialogTest, AListedNameThatIsNotUtf8IsSavedOver) {
     EXPECT_EQ(d.Filesnames->text(), QStringLiteral("caf\u00E9.fxw"));
     d.OK->click();
   });
-  EXPECT_THAT(boxes.texts(), ElementsAre(ShortenPath(latin, 55) +
-                                         " file already exist .\r\nDo you want to rewrite file ?"));
+  EXPECT_THAT(boxes.texts(),
+              ElementsAre(latin + " file already exist .\r\nDo you want to rewrite file ?"));
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.file("out")))
     names.push_back(e.path().filename().string());
@@ -266,8 +275,8 @@ TEST_F(SaveDialogTest, TypingTheNameAListedFileShowsIsThatFile) {
     d.Filesnames->setText(QStringLiteral("caf\u00E9.fxw"));
     d.OK->click();
   });
-  EXPECT_THAT(boxes.texts(), ElementsAre(ShortenPath(latin, 55) +
-                                         " file already exist .\r\nDo you want to rewrite file ?"));
+  EXPECT_THAT(boxes.texts(),
+              ElementsAre(latin + " file already exist .\r\nDo you want to rewrite file ?"));
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.file("out")))
     names.push_back(e.path().filename().string());
@@ -301,6 +310,24 @@ TEST_F(SaveDialogTest, TheChosenNameShowsOnlyWhatWasSaved) {
   EXPECT_EQ(w->Plots().Slot[3].FileName, dir.file("out/made.fxw"));
 }
 
+// A trace of a long dated name: the dialog's list shows its end and its extension in its room,
+// and the question before it is saved over names the file whole.
+TEST_F(SaveDialogTest, ALongNameIsShownByItsEndAndAskedAboutWhole) {
+  const std::string name = "2026.12.17_a_long_description_of_the_run_that_goes_on.fxw";
+  fxtest::WriteTrace(dir.file(name), 5, "dated");
+  analysis::Graph1* w = window({name});
+  gSaveOptions.SaveAsAscii = 0;
+  gFilePath = dir.path().string();
+  MsgBoxAnswerer boxes({MsgResult::No});
+  saveAs(*w, [&](SaveFile& d) {
+    EXPECT_EQ(d.FilesName[1]->text().toStdString(), "2026.12...hat_goes_on.fxw");
+    EXPECT_EQ(d.Filesnames->text().toStdString(), name);
+    d.OK->click();
+  });
+  EXPECT_THAT(boxes.texts(), ElementsAre(dir.file(name) + " file already exist .\r\n"
+                                                          "Do you want to rewrite file ?"));
+}
+
 TEST_F(SaveDialogTest, SavingOverAFileAsksFirst) {
   analysis::Graph1* w = window();
   const std::string path = dir.file("out/twice.fxw");
@@ -315,7 +342,7 @@ TEST_F(SaveDialogTest, SavingOverAFileAsksFirst) {
     d.OK->click();
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text,
-              ShortenPath(path, 55) + " file already exist .\r\nDo you want to rewrite file ?");
+              path + " file already exist .\r\nDo you want to rewrite file ?");
     EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNo);
     EXPECT_EQ(boxes.shown()[0].icon, platform::MsgIcon::Question);
     EXPECT_EQ(fxtest::ReadBytes(path), "older");
@@ -347,8 +374,7 @@ TEST_F(SaveDialogTest, ReplacesOnlyTheFileTheUserAgreedToReplace) {
   const std::string path = dir.file("out/x.fxw");
   fxtest::WriteTrace(path, 5, "theirs");
   gSaveOptions.SaveAsAscii = 0;
-  const std::string rewrite =
-      ShortenPath(path, 55) + " file already exist .\r\nDo you want to rewrite file ?";
+  const std::string rewrite = path + " file already exist .\r\nDo you want to rewrite file ?";
   const auto rewrittenWhileAsked = [&] {
     fxtest::WriteTrace(path, 5, "rewritten meanwhile");
     return MsgResult::Yes;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -13,6 +14,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "data/data_state.h"
 #include "data/ui/file_dialog_controls.h"
@@ -58,6 +62,49 @@ class ImportDialogsTest : public ::testing::Test {
  private:
   graph::WindowFactory previousFactory_;
 };
+
+// A turn of the mouse wheel, as the window system delivers it to the control under the pointer:
+// what that control ignores goes on to the widgets that hold it.
+void WheelDownOver(QWidget* control) {
+  const QPointF at(control->width() / 2.0, control->height() / 2.0);
+  QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&wheel);
+  // As the window system's events come, not as the program sends one (which it keeps spontaneous
+  // no more).
+  qApp->notify(control, &wheel);
+}
+
+// On a small screen the Import From Text File dialog scrolls. Wheeling down over it, the "X unit"
+// box that comes under the pointer keeps its unit and the dialog scrolls on; the box takes the
+// wheel only once the user chose it (it has the focus).
+TEST_F(ImportDialogsTest, TheWheelScrollsTheDialogPastABoxNobodyChose) {
+  data::gImportFromClipboard = 0;
+  io::ImportFile dialog;
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  QScrollArea* area = nullptr;
+  for (QWidget* w = dialog.ComboUnitX; w && !area; w = w->parentWidget())
+    area = qobject_cast<QScrollArea*>(w);
+  ASSERT_NE(area, nullptr);
+  QScrollBar* bar = area->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the dialog does not scroll";
+  ASSERT_EQ(dialog.ComboUnitX->currentText(), "s");
+  bar->setValue(0);
+
+  WheelDownOver(dialog.ComboUnitX);
+  EXPECT_EQ(dialog.ComboUnitX->currentText(), "s");
+  EXPECT_GT(bar->value(), 0) << "the dialog did not scroll";
+  EXPECT_FALSE(dialog.ComboUnitX->hasFocus());
+
+  dialog.ComboUnitX->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(dialog.ComboUnitX->hasFocus());
+  const int scrolled = bar->value();
+  WheelDownOver(dialog.ComboUnitX);
+  EXPECT_EQ(dialog.ComboUnitX->currentText(), "nm");
+  EXPECT_EQ(bar->value(), scrolled);
+  dialog.bCancel->click();
+}
 
 TEST_F(ImportDialogsTest, TramselHeaderFollowsTheClickedFileAndImports) {
   fxtest::WriteBytes(dir.file("good.trb"),
@@ -321,8 +368,9 @@ TEST_F(ImportDialogsTest, DicroprotExportWritesAndAsksBeforeReplacing) {
   dialog.OK_Click();
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNo);
-  EXPECT_NE(boxes.texts()[0].find(" file already exist .\r\nDo you want to rewrite file ?"),
-            std::string::npos);
+  // The file named whole and as it is, not in capitals.
+  EXPECT_EQ(boxes.texts()[0],
+            dir.file("cd1.dic") + " file already exist .\r\nDo you want to rewrite file ?");
   EXPECT_EQ(fxtest::ReadBytes(dir.file("cd1.dic")), "old");
 }
 

@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -171,6 +172,65 @@ TEST(MsgBoxWidgetTest, EachButtonAnswersWithItsOwnResult) {
       EXPECT_EQ(defaultAt, c.defaultButton);
       EXPECT_EQ(iconShown, c.icon != MsgIcon::None);
       EXPECT_EQ(answer, pick < c.results.size() ? c.results[pick] : c.escape);
+    }
+  }
+}
+
+// The letter a button underlines, typed alone (no Alt), answers as that button, as a platform box
+// answers it: "n" at "Save previous sequence before creating a sequence ?" says No, whether the
+// focus is on a button or in the text the user clicked into. A letter no button underlines
+// answers nothing.
+TEST(MsgBoxWidgetTest, TheLetterAButtonUnderlinesTypedAloneAnswers) {
+  using platform::MsgButtons;
+  using platform::MsgResult;
+  const struct {
+    MsgButtons buttons;
+    std::vector<MsgResult> results;
+  } cases[] = {
+      {MsgButtons::YesNoCancel, {MsgResult::Yes, MsgResult::No, MsgResult::Cancel}},
+      {MsgButtons::YesNo, {MsgResult::Yes, MsgResult::No}},
+      {MsgButtons::OkCancel, {MsgResult::Ok, MsgResult::Cancel}},
+      {MsgButtons::AbortRetryIgnore, {MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore}},
+      {MsgButtons::RetryCancel, {MsgResult::Retry, MsgResult::Cancel}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t pick = 0; pick < c.results.size(); ++pick) {
+      SCOPED_TRACE(static_cast<int>(c.buttons) * 10 + static_cast<int>(pick));
+      bool underlined = false;
+      MsgResult answer = MsgResult::Ok;
+      WithBox(
+          [&] {
+            answer =
+                platform::MsgBox("Save previous sequence before creating a sequence ?", c.buttons);
+          },
+          [&](platform::MessageDialog& box) {
+            QAbstractButton* button = box.buttons()[static_cast<int>(pick)];
+            const QKeySequence letter = QKeySequence::mnemonic(button->text());
+            // The key goes where the focus is: a button, or the text clicked into.
+            QWidget* focus = pick % 2 == 0 ? static_cast<QWidget*>(box.buttons().front())
+                                           : const_cast<QTextEdit*>(&box.textArea());
+            QKeyEvent stray(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+            QApplication::sendEvent(focus, &stray);
+            EXPECT_TRUE(box.isVisible()) << "answered by a letter no button underlines";
+            underlined = !letter.isEmpty();
+            if (!underlined) {
+              box.reject();
+              return;
+            }
+            const auto key = letter[0].key();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(key)).toLower());
+            QApplication::sendEvent(focus, &press);
+            if (box.isVisible()) {
+              ADD_FAILURE() << button->text().toStdString() << " not answered by its letter";
+              box.reject();
+            }
+          });
+      // Yes and No at least underline a letter ("n" says No).
+      const bool yesOrNo = c.results[pick] == MsgResult::Yes || c.results[pick] == MsgResult::No;
+      EXPECT_TRUE(underlined || !yesOrNo);
+      if (underlined) {
+        EXPECT_EQ(answer, c.results[pick]);
+      }
     }
   }
 }

@@ -37,6 +37,7 @@
 #include "msgbox_answerer.h"
 #include "pdf_answerer.h"
 #include "pdf_words.h"
+#include "plain_user.h"
 #include "platform/beep.h"
 #include "platform/board_in_use.h"
 #include "scaled_font.h"
@@ -795,6 +796,55 @@ TEST_F(TempRegTest, TheFileDialogsKeepTheNamesBytes) {
     EXPECT_EQ(answer.shownFolder.toStdString(), folder);
   }
   EXPECT_EQ(window->Sequence.SequenceCount, 1);
+}
+
+// File > Save As, as the user meets it: a name typed without an extension is saved with the
+// filter's .tpr, which the Load dialog lists. Where the file cannot be written (a folder this user
+// may not write in, as a read-only disk), the command says why, before any question over a file
+// there, and the sequence keeps its caption.
+TEST_F(TempRegTest, SaveAsAddsTheExtensionAndSaysWhyItCannotWriteBeforeAnyQuestion) {
+  namespace fs = std::filesystem;
+  window->show();
+  window->Sequence.Phases = {{}, {60, 20}};
+  window->Sequence.SequenceCount = 1;
+  titrator::gSequenceFolder = dir.path().string();
+  window->chooseFile = nullptr;
+  {
+    fxtest::FileDialogAnswerer answer(QStringLiteral("ramp"));
+    window->mSaveAs->trigger();
+  }
+  EXPECT_EQ(fxtest::ReadBytes(dir.file("ramp.tpr")), "Temperature Regulator File\r\n60\t20\r\n");
+  EXPECT_FALSE(fs::exists(dir.file("ramp")));
+  EXPECT_EQ(window->Framesq->title(), "Sequence  (ramp.tpr)");
+
+  const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
+  const fs::perms search = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(reach.path(), fs::perms::owner_all | search);
+  fs::create_directory(reach.file("ro"));
+  const std::string old = reach.file("ro/old.tpr");
+  fxtest::WriteBytes(old, "Temperature Regulator File\r\n30\t55\r\n");
+  fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::group_write | fs::perms::others_read |
+                           fs::perms::others_write);
+  fs::permissions(reach.file("ro"), search);
+  for (const std::string& target : {reach.file("ro/new.tpr"), old}) {
+    SCOPED_TRACE(target);
+    window->chooseFile = [&](bool) { return target; };
+    MsgBoxAnswerer boxes;
+    {
+      fxtest::AsPlainUser user;
+      if (!user.acting()) GTEST_SKIP() << "needs root to act as another user";
+      window->mSaveAs->trigger();
+    }
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"Can not write file " + target +
+                                       "\rPermission denied: the folder does not allow this user "
+                                       "to make files in it."});
+    EXPECT_EQ(window->Framesq->title(), "Sequence  (ramp.tpr)");
+  }
+  EXPECT_FALSE(fs::exists(reach.file("ro/new.tpr")));
+  EXPECT_EQ(fxtest::ReadBytes(old), "Temperature Regulator File\r\n30\t55\r\n");
 }
 
 // Where Device > Peltier opens the window. Without a window manager the user can neither move
