@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #include "core/app_state.h"
 #include "core/settings_access.h"
@@ -298,20 +299,62 @@ double TextToNumber(std::string_view text) {
   return std::isinf(v) ? v : 0;
 }
 
-float TypedSingles::operator()(double value, std::string_view box, std::string_view typed) {
-  const bool nan = std::isnan(value);
-  if (!nan && !SingleLoses(value) && !std::isinf(value)) return static_cast<float>(value);
-  if (refusal_.empty()) {
-    std::string shown(typed);
-    while (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
-    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-    refusal_ =
-        "The value " + shown + " of " + std::string(box) +
-        (nan                     ? " is not a number."
-         : std::fabs(value) >= 1 ? " lies beyond the range of single-precision numbers."
-                                 : " is too small for single precision, which would keep it as 0.");
+std::string SingleRefusalText(std::string_view shown, std::string_view name, double value) {
+  while (!shown.empty() && shown.front() == ' ') shown.remove_prefix(1);
+  while (!shown.empty() && shown.back() == ' ') shown.remove_suffix(1);
+  std::string why;
+  if (std::isnan(value)) {
+    why = " is not a number.";
+  } else if (std::fabs(value) >= 1) {
+    why = " lies beyond the range of single-precision numbers.";
+  } else {
+    // What it would become, with the digits that show it is not the value given.
+    const float kept = static_cast<float>(value);
+    why = " is too small for single precision, which would keep it as " +
+          (kept == 0 ? std::string("0") : FormatSignificant(kept, 7, false)) + ".";
   }
+  return "The value " + std::string(shown) + " of " + std::string(name) + why;
+}
+
+float TypedSingles::operator()(double value, std::string_view box, std::string_view typed) {
+  if (!std::isnan(value) && !SingleLoses(value) && !std::isinf(value))
+    return static_cast<float>(value);
+  if (refusal_.empty()) refusal_ = SingleRefusalText(typed, box, value);
   return 0;
+}
+
+bool ReadsBackAs(double read, double value) {
+  if (std::isnan(value)) return std::isnan(read);
+  return HeldAsSingle(read) == HeldAsSingle(value);
+}
+
+bool TextKeeps(std::string_view text, std::string_view mark, double v, KeptAs kept) {
+  std::string dotted(text);
+  if (mark != "." && !mark.empty()) {
+    const std::size_t at = dotted.find(mark);
+    if (at != std::string::npos) dotted.replace(at, mark.size(), ".");
+  }
+  if (!std::isfinite(v)) return true;  // written as the words the readers take
+  const double back = ParseNumberPrefix(dotted);
+  switch (kept) {
+    case KeptAs::Single:
+      return ToSingle(back) == ToSingle(v);
+    case KeptAs::Double:
+      return back == v;
+    case KeptAs::TraceValue:
+      return ReadsBackAs(back, v);
+  }
+  return false;
+}
+
+std::string HeldNumberText(double v, int digits, std::string_view mark, KeptAs kept) {
+  constexpr int kMostDigits = 17;  // every double reads back from its 17 significant digits
+  std::string text;
+  for (int d = std::max(digits, 1); d <= kMostDigits; ++d) {
+    text = VbNumberText(v, d, mark);
+    if (TextKeeps(text, mark, v, kept)) return text;
+  }
+  return text;
 }
 
 std::string WithDotMark(std::string_view typed) {

@@ -118,8 +118,9 @@ std::string BinaryHeaderBytes(const DataSetHeader& header, const MarkerList& mar
                               std::int32_t pointCount, float step, double firstX);
 
 // The one way a value of a data file goes into single precision: what that precision cannot
-// hold (a finite value beyond its range becomes an infinity, a non-zero one below its smallest
-// becomes 0) is counted, and the first few are kept for what the save then says.
+// hold (a finite value beyond its range becomes an infinity, one below its smallest normal value
+// becomes 0 or a neighbour that is not it) is counted, and the first few are kept for what the
+// save then says.
 class SingleNarrowing {
  public:
   // v as the file stores it; `point` (1-based) and whether it is an X name it in the text.
