@@ -190,10 +190,14 @@ bool QuickWholeNumber(double a, std::int64_t& n) {
 
 }  // namespace
 
+namespace {
+
 // The number formatter's six-significant-digit text, without its general pattern machinery:
 // the same 15 significant digits, the same half-up rounding of those digits, and the same choice
-// between the plain, whole and exponent forms by the magnitude of the value.
-void AppendAsciiNumber(std::string& out, double value) {
+// between the plain, whole and exponent forms by the magnitude of the value. `back` receives the
+// value the text reads back as where it is known on the way (NaN where it is not).
+void AppendSixDigits(std::string& out, double value, double& back) {
+  back = std::numeric_limits<double>::quiet_NaN();
   // The formatter has no text for these; the trace readers read them back as such.
   if (std::isnan(value)) {
     out += "NaN";
@@ -201,11 +205,13 @@ void AppendAsciiNumber(std::string& out, double value) {
   }
   if (std::isinf(value)) {
     out += value > 0 ? "Inf" : "-Inf";
+    back = value;
     return;
   }
   const double a = std::fabs(value);
   if (a == 0) {
     out += '0';
+    back = 0;
     return;
   }
   // A decimal mark other than "." or "," reaches the plain form through the locale's pattern:
@@ -219,11 +225,13 @@ void AppendAsciiNumber(std::string& out, double value) {
   char text[48];
   char* o = text;
   if (value < 0) *o++ = '-';
+  const double sign = value < 0 ? -1 : 1;
   const bool wholeForm = a >= 1e5 && a < 1e9;
   std::int64_t n = 0;
   if (wholeForm && QuickWholeNumber(a, n)) {
     o = std::to_chars(o, text + sizeof text, n).ptr;
     out.append(text, o);
+    back = sign * static_cast<double>(n);
     return;
   }
   char d[kFifteen + 2];
@@ -233,6 +241,8 @@ void AppendAsciiNumber(std::string& out, double value) {
   char whole[kFifteen + 2];
   if (quick) {
     std::to_chars(d, d + 6, six);
+    // The text's value, rounded once as the readers round it.
+    back = sign * Scaled(six, exp10 - 5);
   } else {
     FifteenDigits(a, whole, exp10);
   }
@@ -285,6 +295,90 @@ void AppendAsciiNumber(std::string& out, double value) {
   out.append(text, o);
 }
 
+// value (finite, not 0) with `digits` significant digits in the form six digits would have at
+// its magnitude: plain from 0.001 up to 1e9 (decimals where the whole form's units are too few),
+// else the exponent form. The digits are those of the exact value, rounded to the nearest.
+void AppendDigits(std::string& out, double value, int digits) {
+  char sci[40];
+  const auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(value),
+                               std::chars_format::scientific, digits - 1);
+  // "d.ddde-XX": the digits, then the exponent.
+  char d[24];
+  int n = 0;
+  const char* p = sci;
+  for (; p < r.ptr && *p != 'e'; ++p)
+    if (*p != '.') d[n++] = *p;
+  int exp10 = 0;
+  std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, exp10);
+  while (n > 1 && d[n - 1] == '0') --n;
+  if (value < 0) out += '-';
+  const double a = std::fabs(value);
+  if (a >= 0.001 && a < 1e9) {
+    const int intCount = exp10 + 1;
+    if (intCount <= 0) {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-intCount), '0');
+      out.append(d, static_cast<std::size_t>(n));
+    } else if (n <= intCount) {
+      out.append(d, static_cast<std::size_t>(n));
+      out.append(static_cast<std::size_t>(intCount - n), '0');
+    } else {
+      out.append(d, static_cast<std::size_t>(intCount));
+      out += '.';
+      out.append(d + intCount, static_cast<std::size_t>(n - intCount));
+    }
+    return;
+  }
+  out += d[0];
+  if (n > 1) {
+    out += '.';
+    out.append(d + 1, static_cast<std::size_t>(n - 1));
+  }
+  out += 'e';
+  char e[8];
+  out.append(e, std::to_chars(e, e + sizeof e, exp10).ptr);
+}
+
+}  // namespace
+
+// Six significant digits, as the format has always had them, where they read back as the value
+// the trace keeps (core::ReadsBackAs); else the fewest digits beyond six that do. A trace whose
+// values six digits hold is written as it always was.
+void AppendAsciiNumber(std::string& out, double value) {
+  const std::size_t at = out.size();
+  double back = 0;
+  AppendSixDigits(out, value, back);
+  if (std::isnan(value)) return;
+  if (std::isnan(back)) ReadDataNumber(std::string_view(out).substr(at), back);
+  if (core::ReadsBackAs(back, value)) return;
+  // X 10 s apart by 10 us: six digits write 10 for ten of them.
+  const double a = std::fabs(value);
+  int exp10 = 0;
+  while (exp10 < 8 && a >= kExactPowers[exp10 + 1]) ++exp10;
+  constexpr int kMostDigits = 17;  // every double reads back from its 17 significant digits
+  int from = a >= 1e5 && a < 1e9 ? exp10 + 2 : 7;
+  // The loop begins at the digits of the shortest text of what the trace keeps, the single or
+  // the double: fewer give back neither.
+  char shortest[32];
+  const bool single =
+      a >= std::numeric_limits<float>::min() && a <= std::numeric_limits<float>::max();
+  const char* end = single ? std::to_chars(shortest, shortest + sizeof shortest,
+                                           static_cast<float>(a), std::chars_format::scientific)
+                                 .ptr
+                           : std::to_chars(shortest, shortest + sizeof shortest, a,
+                                           std::chars_format::scientific)
+                                 .ptr;
+  int digits = 0;
+  for (const char* p = shortest; p < end && *p != 'e'; ++p) digits += *p != '.';
+  from = std::max(from, digits);
+  for (int digits = from; digits <= kMostDigits; ++digits) {
+    out.resize(at);
+    AppendDigits(out, value, digits);
+    if (ReadDataNumber(std::string_view(out).substr(at), back) && core::ReadsBackAs(back, value))
+      return;
+  }
+}
+
 std::string AsciiNumberText(double value) {
   std::string text;
   AppendAsciiNumber(text, value);
@@ -292,6 +386,63 @@ std::string AsciiNumberText(double value) {
 }
 
 // --- Reading --------------------------------------------------------------------------------
+
+std::string ShownLine(std::string_view line) {
+  constexpr std::size_t kMostShown = 80;
+  if (line.size() <= kMostShown) return std::string(line);
+  return std::string(line.substr(0, kMostShown)) + "...";
+}
+
+void HeaderLines::read(bool got, std::string_view line) {
+  ++number_;
+  ended_ = !got;
+  line_.assign(line);
+}
+
+std::string HeaderLines::refusal() const {
+  if (ended_) return {};
+  // A key line splits at a TAB before its last character; the "_DATA" line is the one line of
+  // the header that is not a key and its value.
+  const std::size_t tab = line_.find('\t');
+  std::string_view key, value;
+  SplitKeyValue(line_, key, value);
+  if ((tab != std::string::npos && tab + 1 < line_.size()) || key.substr(0, 5) == "_DATA")
+    return {};
+  const std::string head = "Line " + std::to_string(number_) + " of the file";
+  if (line_.empty()) return head + " is empty, not a key and its value separated by a TAB.";
+  return head + ", " + ShownLine(line_) + ", is not a key and its value separated by a TAB.";
+}
+
+std::string LastXRefusal(double firstX, double step, std::int64_t points) {
+  const double last = firstX + step * static_cast<double>(points - 1);
+  if (std::fabs(last) <= std::numeric_limits<float>::max()) return {};
+  return "The X of point " + std::to_string(points) + ", " +
+         core::FormatSignificant(last, 6, false) +
+         ", that the first X and the step give lies beyond the range of single-precision "
+         "numbers.";
+}
+
+bool StepFormHolds(double firstX, float step, std::int64_t points) {
+  return std::isfinite(step) && !core::SingleLoses(firstX) && std::isfinite(firstX) &&
+         LastXRefusal(firstX, step, points).empty();
+}
+
+TraceFileError ReadHeaderSingle(std::string_view value, std::string_view key, double& number,
+                                std::string& refusal, bool placesX) {
+  bool beyond = false;
+  const std::string name = "\"" + std::string(key) + "\"";
+  if (!ReadDataNumber(value, number, NumberForm::DataFile, &beyond) && !beyond) {
+    refusal = "The value " + std::string(TrimSpaces(value)) + " of " + name + " is not a number.";
+    return TraceFileError::BadHeader;
+  }
+  if (beyond) number = std::numeric_limits<double>::infinity();
+  // A step or a first X that is an infinity or a NaN places no point: no X is there.
+  if (core::SingleLoses(number) || beyond || (placesX && !std::isfinite(number))) {
+    refusal = core::SingleRefusalText(value, name, number);
+    return TraceFileError::Unheld;
+  }
+  return TraceFileError::None;
+}
 
 AsciiTraceFile::AsciiTraceFile(std::size_t chunkSize) : in_(chunkSize) {}
 
@@ -329,6 +480,7 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
   dataStart_ = 0;
   nextLine_ = 1;
   rereadable_ = false;
+  refusal_.clear();
 
   if (!in_.open(path)) {
     // Why not: no such file (or not a regular one), or no right to read it.
@@ -356,21 +508,28 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
 
   std::string key, value;
   bool dataLineAsWritten = false;  // the line read last is exactly the "_DATA" line
+  HeaderLines keys;
+  // The next line of the header; false, the file refused, for one that is no key line (a key and
+  // its value separated by a TAB) but the "_DATA" line: its text is no key's value.
   auto readOn = [&] {
     std::string_view line;
-    if (!in_.next(line)) line = {};
+    const bool got = in_.next(line);
+    if (!got) line = {};
     dataLineAsWritten = line == fxa::kDataLine;
     KeyLineTexts(in_, line, key, value);
+    keys.read(got, line);
+    refusal_ = keys.refusal();
+    return refusal_.empty();
   };
-  readOn();
+  if (!readOn()) return fail(TraceFileError::BadHeader);
 
   if (StartsWith(key, "_COMMENT")) {
     header_.Comment = TrimSpaces(value);
-    readOn();
+    if (!readOn()) return fail(TraceFileError::BadHeader);
     while (StartsWith(key, "_COMMENT")) {
       header_.Comment += kCrLf;
       header_.Comment += TrimSpaces(value);
-      readOn();
+      if (!readOn()) return fail(TraceFileError::BadHeader);
     }
   }
 
@@ -387,43 +546,49 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
       header_.SfSequence += last;
     }
     last = TrimSpaces(value);
-    readOn();
+    if (!readOn()) return fail(TraceFileError::BadHeader);
   }
   if (hvx > 0) header_.SfConfig = last;
 
   if (key == "_UNITX") {
     header_.XUnit = value;
-    readOn();
+    if (!readOn()) return fail(TraceFileError::BadHeader);
   } else {
     header_.XUnit = "s";
   }
   if (key != "_UNITY") return fail(TraceFileError::MissingYUnit);
   header_.YUnit = value;
 
-  // A marker, the step and the first X are numbers, or the header is damaged.
+  // A marker, the step and the first X are numbers that single precision holds, or the header
+  // is damaged: what the trace keeps of them is a single.
   double number = 0;
-  readOn();
+  auto single = [&](double& to, bool placesX) {
+    const TraceFileError e = ReadHeaderSingle(value, key, to, refusal_, placesX);
+    if (e != TraceFileError::None) fail(e);
+    return e;
+  };
+  if (!readOn()) return fail(TraceFileError::BadHeader);
   std::int16_t marks = 0;
   while (key == "_MARK") {
-    if (!ReadDataNumber(value, number)) return fail(TraceFileError::BadHeader);
+    if (const TraceFileError e = single(number, false); e != TraceFileError::None) return e;
     if (marks < kMaxMarkers) {
       ++marks;
-      markers_.X[static_cast<std::size_t>(marks)] = ToSingle(number);
+      markers_.X[static_cast<std::size_t>(marks)] = static_cast<float>(number);
     }
-    readOn();
+    if (!readOn()) return fail(TraceFileError::BadHeader);
   }
   markers_.Count = marks;
   markers_.X.resize(static_cast<std::size_t>(marks) + 1);
 
   const bool stepLine = key == "_DELTAT" || key == "_DELTAX";
   if (stepLine) {
-    if (!ReadDataNumber(value, step_)) return fail(TraceFileError::BadHeader);
-    readOn();
+    if (const TraceFileError e = single(step_, true); e != TraceFileError::None) return e;
+    if (!readOn()) return fail(TraceFileError::BadHeader);
   }
   header_.XStep = step_;
   if (key == "_FIRSTX") {
-    if (!ReadDataNumber(value, firstX_)) return fail(TraceFileError::BadHeader);
-    readOn();
+    if (const TraceFileError e = single(firstX_, true); e != TraceFileError::None) return e;
+    if (!readOn()) return fail(TraceFileError::BadHeader);
   }
 
   if (in_.failed()) return fail(TraceFileError::Unreadable);
@@ -525,7 +690,7 @@ TraceReadResult ReadAsciiTrace(const std::string& path) {
   // Large reads: a huge file is passed whole once.
   AsciiTraceFile file(kLoadChunk);
   if (TraceFileError e = file.openKeys(path); e != TraceFileError::None)
-    return ReadFailure(e, path);
+    return ReadFailure(e, path, file.refusal());
 
   TraceReadResult result;
   TraceData& t = result.trace;
@@ -559,6 +724,11 @@ TraceReadResult ReadAsciiTrace(const std::string& path) {
   // What followed the data, which the data's count left out.
   result.notice = TextAfterDataNotice(path, file.reader(), sample.end, n);
 
+  // The X the step gives the last point must be one the header's last X holds.
+  if (step != 0) {
+    if (std::string why = LastXRefusal(firstX, step, n); !why.empty())
+      return ReadFailure(TraceFileError::Unheld, path, why);
+  }
   double lastX = 0;
   if (n <= kMaxWholePoints) {
     file.setDataLineCount(n);
@@ -642,7 +812,7 @@ TraceWriteResult WriteAsciiData(const std::string& path, const std::vector<doubl
       static_cast<std::size_t>(last) >= Y.size())
     return WriteFailure(TraceFileError::BadRange);
   float step = forceXY ? 0.0f : core::FindConstantStep(X, first, last);
-  if (!std::isfinite(step)) step = 0;
+  if (!StepFormHolds(X[static_cast<std::size_t>(first)], step, last - first + 1)) step = 0;
   TracePointWriter writer;
   TraceWriteResult r =
       writer.open(path, kAsciiTraceFile, header, markers, last - first + 1, step,
@@ -669,11 +839,12 @@ bool OpenAsciiTraceAt(const std::string& path, std::int32_t line, TextLineReader
     in.close();
     return false;
   }
-  std::string key, value;
+  std::string key, value, refusal;
   double step = 0;
   while (ReadKeyValueLine(in, key, value)) {
     if (key == "_DELTAT" || key == "_DELTAX") {
-      if (!ReadDataNumber(value, step)) {
+      // A step single precision cannot hold is none: 1e-46 would make every X its own.
+      if (ReadHeaderSingle(value, key, step, refusal, true) != TraceFileError::None) {
         in.close();
         return false;
       }

@@ -395,6 +395,11 @@ TraceReadResult readPointsOf(BinaryTraceFile& file, const std::string& path) {
   const bool constant = file.step() != 0;
   h.FileKind = kBinaryTraceFile;
   h.FromMultiY = 0;
+  // The X the step gives the last point must be one the header's last X holds.
+  if (constant) {
+    if (std::string why = LastXRefusal(file.storedFirstX(), file.step(), n); !why.empty())
+      return ReadFailure(TraceFileError::Unheld, path, why);
+  }
 
   if (n <= kMaxWholePoints) {
     h.Decimation = 0;
@@ -507,9 +512,13 @@ std::string BinaryHeaderBytes(const DataSetHeader& header, const MarkerList& mar
 void SingleNarrowing::note(double v, float f, std::int64_t point, bool isX) {
   constexpr int kShown = 3;
   if (++lost_ > kShown) return;
-  const std::string stored = f == 0 ? "0" : (f > 0 ? "Inf" : "-Inf");
-  shown_ += (shown_.empty() ? "" : ", ") + AsciiNumberText(v) + (isX ? " (X of point " : " (point ") +
-            std::to_string(point) + ") became " + stored;
+  // A value below the smallest normal single may become one of its neighbours: shown with the
+  // digits that tell it from the value it stands for.
+  const std::string stored = f == 0          ? std::string("0")
+                             : std::isinf(f) ? std::string(f > 0 ? "Inf" : "-Inf")
+                                             : core::FormatSignificant(f, 7, false);
+  shown_ += (shown_.empty() ? "" : ", ") + core::FormatSignificant(v, 6, false) +
+            (isX ? " (X of point " : " (point ") + std::to_string(point) + ") became " + stored;
 }
 
 std::string SingleNarrowing::text(const std::string& holder) const {
@@ -527,10 +536,12 @@ TraceWriteResult WriteBinaryData(const std::string& path, const std::vector<doub
       static_cast<std::size_t>(last) >= Y.size())
     return WriteFailure(TraceFileError::BadRange);
   float step = core::FindConstantStep(X, first, last);
-  // A step or first X that a 32-bit float cannot hold would make a file no reader accepts: such
-  // a trace keeps every X.
+  // A step, a first X or a last X that a 32-bit float cannot hold would make a file no reader
+  // accepts: such a trace keeps every X.
   if (!std::isfinite(step) ||
-      !std::isfinite(static_cast<float>(X[static_cast<std::size_t>(first)])))
+      !std::isfinite(static_cast<float>(X[static_cast<std::size_t>(first)])) ||
+      !LastXRefusal(static_cast<float>(X[static_cast<std::size_t>(first)]), step, last - first + 1)
+           .empty())
     step = 0;
   TracePointWriter writer;
   TraceWriteResult r =

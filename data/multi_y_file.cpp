@@ -91,7 +91,9 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
     if (static_cast<std::size_t>(last) >= Y[static_cast<std::size_t>(k)].size())
       return WriteFailure(TraceFileError::BadRange);
   }
-  const float step = forceXY ? 0.0f : core::FindConstantStep(X, first, last);
+  float step = forceXY ? 0.0f : core::FindConstantStep(X, first, last);
+  // A first X or a last X its readers would refuse: every row keeps its X.
+  if (step > 0 && !StepFormHolds(firstX, step, last - first + 1)) step = 0;
   platform::SafeFileWriter file(path);
   replaces.setOn(file);
   if (!file.open()) return WriteFailure(TraceFileError::WriteFailed, file.failureDetail());
@@ -176,11 +178,33 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   if (line != kMultiYMagicLine) return kNotMulti;
 
   std::string key, value;
-  ReadKeyValueLine(in, key, value);
-  if (key != "_UNITX") return kMalformed;
+  HeaderLines keys;
+  // The next key line; the line read last is what a refusal names.
+  auto readOn = [&] {
+    std::string_view read;
+    const bool got = in.next(read);
+    if (!got) read = {};
+    KeyLineTexts(in, read, key, value);
+    keys.read(got, read);
+  };
+  // A line that is not the one that belongs there: when it is no key line at all, that is why.
+  auto refuse = [&] {
+    if (notice) *notice = keys.refusal();
+    return kMalformed;
+  };
+  // A header value that single precision cannot hold, or that is no number: the file is refused
+  // naming it.
+  auto single = [&](double& to, bool placesX) {
+    std::string why;
+    if (ReadHeaderSingle(value, key, to, why, placesX) == TraceFileError::None) return true;
+    if (notice) *notice = why;
+    return false;
+  };
+  readOn();
+  if (key != "_UNITX") return refuse();
   const std::string xUnit = value;
-  ReadKeyValueLine(in, key, value);
-  if (key != "_NBY") return kMalformed;
+  readOn();
+  if (key != "_NBY") return refuse();
   // A key line's number that holds none leaves the file malformed.
   double number = 0;
   if (!ReadDataNumber(value, number)) return kMalformed;
@@ -201,37 +225,39 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
 
   std::vector<Column> cols(n);
   for (std::size_t k = 0; k < n; ++k) {
-    ReadKeyValueLine(in, key, value);
-    if (key != "_UNITY" + std::to_string(k + 1)) return kMalformed;
+    readOn();
+    if (key != "_UNITY" + std::to_string(k + 1)) return refuse();
     cols[k].yUnit = value;
   }
   MarkerList readMarkers;
   readMarkers.Count = 0;
-  ReadKeyValueLine(in, key, value);
+  readOn();
   while (key == "_MARK") {
-    if (readMarkers.Count >= kMaxMarkers || !ReadDataNumber(value, number)) return kMalformed;
+    if (readMarkers.Count >= kMaxMarkers || !single(number, false)) return kMalformed;
     ++readMarkers.Count;
     readMarkers.X[static_cast<std::size_t>(readMarkers.Count)] = static_cast<float>(number);
-    ReadKeyValueLine(in, key, value);
+    readOn();
   }
   for (std::size_t k = 0; k < n; ++k) {
     const std::string wanted = "_COMMENT" + std::to_string(k + 1);
     if (key != wanted) continue;
     cols[k].comment = trimSpaces(value);
-    ReadKeyValueLine(in, key, value);
+    readOn();
     while (key == wanted) {
       cols[k].comment += kCrLf;
       cols[k].comment += trimSpaces(value);
-      ReadKeyValueLine(in, key, value);
+      readOn();
     }
   }
   double step = 0, firstX = 0;
-  if (key != "_DELTAX" || !ReadDataNumber(value, step)) return kMalformed;
-  ReadKeyValueLine(in, key, value);
+  if (key != "_DELTAX") return refuse();
+  if (!single(step, true)) return kMalformed;
+  readOn();
   if (key == "_FIRSTX") {
-    if (!ReadDataNumber(value, firstX)) return kMalformed;
-    ReadKeyValueLine(in, key, value);
+    if (!single(firstX, true)) return kMalformed;
+    readOn();
   }
+  if (key.substr(0, 5) != "_DATA") return refuse();
   // A row holds a Y for every column, after its X where there is no step; one that lacks a
   // column ends the data as a field that holds no number does.
   const linescan::DataFields fields =
@@ -239,6 +265,12 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   std::int64_t dataEnd = 0;
   const std::int64_t rows = CountDataLines(in, key, fields, &dataEnd);
   if (rows < 1 || rows > std::numeric_limits<std::int32_t>::max() || in.failed()) return kMalformed;
+  if (step != 0) {
+    if (std::string why = LastXRefusal(firstX, step, rows); !why.empty()) {
+      if (notice) *notice = why;
+      return kMalformed;
+    }
+  }
   const std::int64_t factor = rows > kMaxWholePoints ? rows / kDecimatedPoints : 1;
   const std::int32_t loaded =
       static_cast<std::int32_t>(rows > kMaxWholePoints ? kDecimatedPoints : rows);

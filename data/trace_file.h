@@ -86,8 +86,9 @@ class TracePointWriter {
   void writePoints(const float* x, const float* y, std::int32_t n);
   std::int32_t written() const { return written_; }
   // Completes the file and puts it in place of the target. Fails, leaving the target as it was,
-  // when a write failed or a binary file did not get the announced number of points.
-  TraceWriteResult commit();
+  // when a write failed or a binary file did not get the announced number of points. The notice
+  // says what single precision could not hold as `holder` (empty: "The file <path>").
+  TraceWriteResult commit(const std::string& holder = {});
 
  private:
   struct Impl;

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <utility>
 #include "core/app_state.h"
+#include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
@@ -342,6 +343,16 @@ bool LoadJascoTraces(const std::string& path, std::vector<ImportedTrace>& traces
           static_cast<double>(factor) * ((i - 1) * r.Pitch + r.StartX);
   }
   for (std::int32_t i = 1; i <= n; ++i) first.Y[static_cast<std::size_t>(i)] = next();
+  // The X the start, the pitch and the unit's factor give go into single-precision fields (the
+  // X range of the header, the zoom's limits): one that precision cannot hold refuses the file.
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const double x = first.X[static_cast<std::size_t>(i)];
+    if (core::SingleLoses(x) || std::isinf(x)) {
+      message = core::SingleRefusalText(core::FormatSignificant(x, 7, false),
+                                        "the X of point " + std::to_string(i), x);
+      return false;
+    }
+  }
 
   data::DataSetHeader& h = first.Header;
   h.Comment = JascoInformationText(r);

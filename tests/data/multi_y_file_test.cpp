@@ -89,7 +89,8 @@ TEST_F(MultiY, WritesTheLayoutAndReadsBack) {
     EXPECT_EQ(s.Header.PointCount, 3);
     EXPECT_FLOAT_EQ(s.Header.LastX, 0.002f);
   }
-  EXPECT_EQ(window.Slot[2].Y, (std::vector<double>{0, 123457, -1.23457e-4, 2}));
+  // Each value with the digits that give back its single: more than six where those do not.
+  EXPECT_EQ(window.Slot[2].Y, (std::vector<double>{0, 123456.7, -1.2345679e-4, 2}));
 }
 
 // Rows written by other programs may be led by a TAB or blanks: the first number is still the
@@ -249,11 +250,13 @@ TEST_F(MultiY, AZoomIntoAHugeFileReadsEachColumnAgain) {
   }
 }
 
-// Files the reader refuses: the window, its markers and the recent files stay as they were.
+// Files the reader refuses: the window, its markers and the recent files stay as they were; a
+// line or a value at fault is named for the load to say.
 struct Refused {
   const char* name;
   std::string text;
   std::int16_t result;
+  std::string why = {};
 };
 
 class MultiYRefused : public MultiY, public ::testing::WithParamInterface<Refused> {};
@@ -273,7 +276,9 @@ TEST_P(MultiYRefused, LeavesTheWindowAlone) {
   set.SlotOrder[1] = 2;
   set.PlotCount = 1;
   data::MarkerList markers = oneMarker();
-  EXPECT_EQ(data::ReadMultiYFile(path, set, markers), c.result);
+  std::string why;
+  EXPECT_EQ(data::ReadMultiYFile(path, set, markers, &why), c.result);
+  EXPECT_EQ(why, c.why);
   EXPECT_EQ(set.PlotCount, 1);
   for (int k = 1; k <= data::kMaxSlots; ++k)
     EXPECT_EQ(set.Slot[static_cast<std::size_t>(k)].FileName, k == 2 ? "kept" : "") << k;
@@ -305,6 +310,22 @@ INSTANTIATE_TEST_SUITE_P(
                 twoColumns(manyMarks(51) + "\"_DELTAX\"\t0\r\n\"_DATA\"\r\n1\t2\t3\r\n"), -1},
         Refused{"NoRow", twoColumns("\"_DELTAX\"\t0\r\n\"_DATA\"\r\n"), -1},
         Refused{"EndsEarly", twoColumns(""), -1},
+        Refused{"StepBeyondSingles", twoColumns("\"_DELTAX\"\t1e39\r\n\"_DATA\"\r\n1\t2\r\n"), -1,
+                "The value 1e39 of \"_DELTAX\" lies beyond the range of single-precision numbers."},
+        Refused{"FirstXThatWouldBe0",
+                twoColumns("\"_DELTAX\"\t1\r\n\"_FIRSTX\"\t1e-46\r\n\"_DATA\"\r\n1\t2\r\n"), -1,
+                "The value 1e-46 of \"_FIRSTX\" is too small for single precision, which would "
+                "keep it as 0."},
+        Refused{"MarkerBeyondSingles",
+                twoColumns("\"_MARK\"\t-1e39\r\n\"_DELTAX\"\t0\r\n\"_DATA\"\r\n1\t2\t3\r\n"), -1,
+                "The value -1e39 of \"_MARK\" lies beyond the range of single-precision numbers."},
+        Refused{"LastXBeyondSingles",
+                twoColumns("\"_DELTAX\"\t3e38\r\n\"_DATA\"\r\n1\t2\r\n1\t2\r\n1\t2\r\n"), -1,
+                "The X of point 3, 6e38, that the first X and the step give lies beyond the "
+                "range of single-precision numbers."},
+        Refused{"StepWithoutItsTab", twoColumns("\"_DELTAX\" 0\r\n\"_DATA\"\r\n1\t2\t3\r\n"), -1,
+                "Line 6 of the file, \"_DELTAX\" 0, is not a key and its value separated by a "
+                "TAB."},
         Refused{"SingleTraceFile", "\"FLUX-ORA ASCII FILE\"\r\n\"_UNITY\"\t\"a\"\r\n", 0},
         Refused{"Empty", "", 0}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -154,6 +154,36 @@ TEST_F(JascoTest, TimeUnitsBecomeSeconds) {
   }
 }
 
+// X that the unit's factor puts beyond what single precision holds (the X range of the header,
+// the zoom's limits): the import is refused naming the point, where the range became Inf.
+TEST_F(JascoTest, XSinglePrecisionCannotHoldRefuseTheImport) {
+  const struct {
+    std::int32_t unit;
+    double startX;
+    const char* message;
+  } cases[] = {
+      {518, 1e34,
+       "The value 8.64e38 of the X of point 1 lies beyond the range of single-precision "
+       "numbers."},
+      {512, 1e-40,
+       "The value 1e-49 of the X of point 1 is too small for single precision, which would keep "
+       "it as 0."},
+  };
+  fxtest::MsgBoxAnswerer boxes;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unit);
+    JascoFixture fixture;
+    fixture.unit0 = c.unit;
+    fixture.startX = c.startX;
+    fixture.values = {1, 2, 3};
+    graph::ClearPlotExchange();
+    boxes.clear();
+    io::ImportJascoFile(write(fixture));
+    EXPECT_EQ(graph::gPlotExchange.PlotCount, 0);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.message});
+  }
+}
+
 TEST_F(JascoTest, VariablePitchReadsXFromTheFile) {
   JascoFixture fixture;
   fixture.type = 1;

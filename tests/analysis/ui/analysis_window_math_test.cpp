@@ -632,9 +632,9 @@ TEST_F(Graph1MathTest, FileTwoWithinTheToleranceIsInterpolatedAtFileOnesX) {
 // A time origin that single precision cannot hold, or that would put X beyond it, is refused
 // with its reason before anything moves: the X held, the headers, and the file of a huge trace,
 // which keeps every byte. Typed in s, and in ms where the axis shows ms. The trace beside the
-// huge one may be huge too, with an X that the points held in memory do not show (one not 0 that
-// the time origin brings below the smallest single): it is read from its file before the first
-// file is rewritten.
+// huge one may be huge too, with an X that the points held in memory do not show (one that the
+// time origin brings below the smallest normal single, where single precision keeps it as
+// another value): it is read from its file before the first file is rewritten.
 TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
   std::vector<double> hx, hy;
   for (int i = 0; i < 20000; ++i) {
@@ -666,7 +666,9 @@ TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
       {"1e39", true, 10, false, 0, beyond("1E+39")},
       {"-1e38", false, 3e38, true},
       {"3e38", false, -1e38, true},
-      {"1e-37", true, 0, true, 1e-40},
+      // 1e-34 ms: the X of point 8, the single nearest that origin in s, lands 5.6e-45 s
+      // before 0.
+      {"1e-34", true, 0, true, static_cast<float>(static_cast<double>(1e-34f) / 1000)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + (c.milli ? " ms" : " s") +
@@ -716,11 +718,11 @@ TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
 }
 
 // A huge trace with an X per point (a saved sum or ratio: 10 000 points 10 us apart) has its X
-// moved in its file, which holds them in single precision (binary) or six significant digits
-// (text). An origin after which the file would no longer hold its X apart, or would hold them
-// shifted against their spacing, is refused before any file or trace moves; a nearer one moves
-// every X of the file to within a small part of its spacing. A constant step takes any origin:
-// only its first X changes.
+// moved in its file, which holds them in single precision (binary) or with the digits that give
+// back their single-precision values (text). An origin after which the file would no longer hold
+// its X apart, or would hold them shifted against their spacing, is refused before any file or
+// trace moves; a nearer one moves every X of the file to within a small part of its spacing. A
+// constant step takes any origin: only its first X changes.
 TEST_F(Graph1MathTest, TimeOriginThatWouldMergeTheXOfAHugeFileIsRefused) {
   const int n = 10000;
   const double spacing = 1e-5;
@@ -735,7 +737,8 @@ TEST_F(Graph1MathTest, TimeOriginThatWouldMergeTheXOfAHugeFileIsRefused) {
       {"binary, -1000", data::kBinaryTraceFile, 0, "-1000", "The time origin would merge X of "},
       {"binary, 1e6", data::kBinaryTraceFile, 0, "1e6", "The time origin would merge X of "},
       {"binary, 100", data::kBinaryTraceFile, 0, "100", "The time origin would shift X of "},
-      {"text, 100", data::kAsciiTraceFile, 0, "100", "The time origin would merge X of "},
+      {"text, 1000", data::kAsciiTraceFile, 0, "1000", "The time origin would merge X of "},
+      {"text, 100", data::kAsciiTraceFile, 0, "100", "The time origin would shift X of "},
       {"binary, 1", data::kBinaryTraceFile, 0, "1", nullptr},
       {"text, 10", data::kAsciiTraceFile, 0, "10", nullptr},
       {"binary of a constant step, 1000", data::kBinaryTraceFile, 1e-5f, "1000", nullptr},
@@ -823,6 +826,24 @@ TEST_F(Graph1MathTest, AverageSaysWhatSinglePrecisionCouldNotHold) {
                 cannot +
                 "1e-300 (point 1) became 0, 1e-300 (point 2) became 0, 1e-300 (point 3) became "
                 "0."});
+}
+
+// The average of two traces of 1e-45 each: single precision, which holds each step's sum, keeps
+// 2e-45 as 1.4e-45, whose half the average then is; the average says so, where it stored 7e-46
+// without a word.
+TEST_F(Graph1MathTest, AverageSaysWhatSinglePrecisionKeptAsAnotherValue) {
+  std::vector<double> x;
+  for (int i = 0; i < 11; ++i) x.push_back(i);
+  for (int k = 1; k <= 2; ++k) putTrace(k, x, std::vector<double>(11, 1e-45));
+  Graph1* w = show(2, 0, 10);
+  MsgBoxAnswerer boxes;
+  w->mAverage->trigger();
+  ASSERT_EQ(w->Plots().ActiveSlot, 3);
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{
+                "The sum of traces 1 to 2 of the average holds its values in single precision, "
+                "which cannot hold 11 of them, among which: 2e-45 (point 1) became 1.401298e-45, "
+                "2e-45 (point 2) became 1.401298e-45, 2e-45 (point 3) became 1.401298e-45."});
 }
 
 }  // namespace
