@@ -14,6 +14,7 @@
 #include "data/multi_y_file.h"
 #include "data/text_lines.h"
 #include "data/trace_file.h"
+#include "graph/load_dispatch.h"
 #include "graph/save_dispatch.h"
 #include "test_paths.h"
 
@@ -142,16 +143,16 @@ TEST_F(TextSave, TheCopyOfAHugeTraceKeepsApartItsX) {
   const data::DataSet whole = Trace(100, 1e-4, 10000, false);
   const std::string binary = dir.file("long.fxw");
   ASSERT_TRUE(data::WriteBinaryData(binary, whole.X, whole.Y, 1, 10000, whole.Header, {}).ok());
-  data::TraceReadResult loaded = data::ReadTraceFile(binary);
-  ASSERT_TRUE(loaded.ok());
-  ASSERT_NE(loaded.trace.Header.Decimation, 0);
-  data::DataSet huge;
-  huge.X = loaded.trace.X;
-  huge.Y = loaded.trace.Y;
-  huge.PointCount = loaded.trace.Count;
-  huge.Header = loaded.trace.Header;
-  huge.FileName = binary;
-  TracesWindow window(huge);
+  // Loaded as the window loads it: a huge trace that stays in its file.
+  data::gFilePath = dir.path().string();
+  data::gLoadList.Names = {"", "long.fxw"};
+  data::gLoadList.Count = 1;
+  data::PlotSet loaded;
+  data::MarkerList shared;
+  ListedFilesTarget target{loaded, shared, nullptr, {}, {}};
+  ASSERT_EQ(ReadListedFiles(target).size(), 1u);
+  ASSERT_NE(loaded.Slot[1].Header.Decimation, 0);
+  TracesWindow window(loaded.Slot[1]);
   data::gSaveOptions.ForceXYAscii = -1;
   data::gSaveOptions.SelectedCount = 1;
   const std::string text = dir.file("long.fxa");

@@ -803,47 +803,43 @@ TEST_F(Graph1MathTest, TimeOriginThatWouldMergeTheXOfAHugeFileIsRefused) {
   }
 }
 
-// The average of three traces of 1e-300 each: single precision, which holds each step's sum,
-// holds none of their values; the average says so, step by step, once it is shown.
+// The average of traces whose values single precision, which holds each step's sum, cannot hold:
+// three of 1e-300 (sums it makes 0), two of 1e-45 (whose sum 2e-45 it keeps as 1.4e-45, whose half
+// the average then is: 7e-46 stored without a word). The average says so, step by step, once it
+// is shown.
 TEST_F(Graph1MathTest, AverageSaysWhatSinglePrecisionCouldNotHold) {
-  std::vector<double> x;
-  for (int i = 0; i < 11; ++i) x.push_back(i);
-  for (int k = 1; k <= 3; ++k) putTrace(k, x, std::vector<double>(11, 1e-300));
-  Graph1* w = show(3, 0, 10);
-  MsgBoxAnswerer boxes;
-  w->mAverage->trigger();
-  data::PlotSet& set = w->Plots();
-  ASSERT_EQ(set.ActiveSlot, 4);
-  EXPECT_EQ(set.Slot[4].Y[1], 0);
   const std::string cannot =
-      " holds its values in single precision, which cannot hold 11 of them, "
-      "among which: ";
-  EXPECT_EQ(boxes.texts(),
-            std::vector<std::string>{
-                "The sum of traces 1 to 2 of the average" + cannot +
-                "2e-300 (point 1) became 0, 2e-300 (point 2) became 0, 2e-300 (point 3) became "
-                "0.\rThe sum of traces 1 to 3 of the average" +
-                cannot +
-                "1e-300 (point 1) became 0, 1e-300 (point 2) became 0, 1e-300 (point 3) became "
-                "0."});
-}
-
-// The average of two traces of 1e-45 each: single precision, which holds each step's sum, keeps
-// 2e-45 as 1.4e-45, whose half the average then is; the average says so, where it stored 7e-46
-// without a word.
-TEST_F(Graph1MathTest, AverageSaysWhatSinglePrecisionKeptAsAnotherValue) {
+      " holds its values in single precision, which cannot hold 11 of them, among which: ";
+  const struct {
+    double value;
+    int traces;
+    double average;  // of each point, as stored
+    std::string said;
+  } cases[] = {
+      {1e-300, 3, 0,
+       "The sum of traces 1 to 2 of the average" + cannot +
+           "2e-300 (point 1) became 0, 2e-300 (point 2) became 0, 2e-300 (point 3) became "
+           "0.\rThe sum of traces 1 to 3 of the average" +
+           cannot +
+           "1e-300 (point 1) became 0, 1e-300 (point 2) became 0, 1e-300 (point 3) became 0."},
+      {1e-45, 2, 1.401298464324817e-45 / 2,
+       "The sum of traces 1 to 2 of the average" + cannot +
+           "2e-45 (point 1) became 1.401298e-45, 2e-45 (point 2) became 1.401298e-45, 2e-45 "
+           "(point 3) became 1.401298e-45."},
+  };
   std::vector<double> x;
   for (int i = 0; i < 11; ++i) x.push_back(i);
-  for (int k = 1; k <= 2; ++k) putTrace(k, x, std::vector<double>(11, 1e-45));
-  Graph1* w = show(2, 0, 10);
-  MsgBoxAnswerer boxes;
-  w->mAverage->trigger();
-  ASSERT_EQ(w->Plots().ActiveSlot, 3);
-  EXPECT_EQ(boxes.texts(),
-            std::vector<std::string>{
-                "The sum of traces 1 to 2 of the average holds its values in single precision, "
-                "which cannot hold 11 of them, among which: 2e-45 (point 1) became 1.401298e-45, "
-                "2e-45 (point 2) became 1.401298e-45, 2e-45 (point 3) became 1.401298e-45."});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    for (int k = 1; k <= c.traces; ++k) putTrace(k, x, std::vector<double>(11, c.value));
+    Graph1* w = show(c.traces, 0, 10);
+    MsgBoxAnswerer boxes;
+    w->mAverage->trigger();
+    const data::PlotSet& set = w->Plots();
+    ASSERT_EQ(set.ActiveSlot, c.traces + 1);
+    EXPECT_EQ(set.Slot[static_cast<std::size_t>(c.traces) + 1].Y[1], c.average);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.said});
+  }
 }
 
 }  // namespace
