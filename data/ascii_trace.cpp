@@ -295,87 +295,150 @@ void AppendSixDigits(std::string& out, double value, double& back) {
   out.append(text, o);
 }
 
-// value (finite, not 0) with `digits` significant digits in the form six digits would have at
-// its magnitude: plain from 0.001 up to 1e9 (decimals where the whole form's units are too few),
-// else the exponent form. The digits are those of the exact value, rounded to the nearest.
-void AppendDigits(std::string& out, double value, int digits) {
-  char sci[40];
-  const auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(value),
-                               std::chars_format::scientific, digits - 1);
-  // "d.ddde-XX": the digits, then the exponent.
-  char d[24];
-  int n = 0;
-  const char* p = sci;
-  for (; p < r.ptr && *p != 'e'; ++p)
-    if (*p != '.') d[n++] = *p;
-  int exp10 = 0;
-  std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, exp10);
+// The digits d[0..n) of a number a x 10^exp10 = d.ddd x 10^exp10 (a > 0, finite, its sign
+// `negative`), in the form six digits would have at its magnitude: plain from 0.001 up to 1e9
+// (decimals where the whole form's units are too few), else the exponent form. Written at o;
+// returns the end.
+char* LayOut(char* o, bool negative, double a, const char* d, int n, int exp10) {
   while (n > 1 && d[n - 1] == '0') --n;
-  if (value < 0) out += '-';
-  const double a = std::fabs(value);
+  if (negative) *o++ = '-';
   if (a >= 0.001 && a < 1e9) {
     const int intCount = exp10 + 1;
     if (intCount <= 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-intCount), '0');
-      out.append(d, static_cast<std::size_t>(n));
-    } else if (n <= intCount) {
-      out.append(d, static_cast<std::size_t>(n));
-      out.append(static_cast<std::size_t>(intCount - n), '0');
-    } else {
-      out.append(d, static_cast<std::size_t>(intCount));
-      out += '.';
-      out.append(d + intCount, static_cast<std::size_t>(n - intCount));
+      *o++ = '0';
+      *o++ = '.';
+      o = std::fill_n(o, -intCount, '0');
+      return std::copy(d, d + n, o);
     }
-    return;
+    if (n <= intCount) return std::fill_n(std::copy(d, d + n, o), intCount - n, '0');
+    o = std::copy(d, d + intCount, o);
+    *o++ = '.';
+    return std::copy(d + intCount, d + n, o);
   }
-  out += d[0];
+  *o++ = d[0];
   if (n > 1) {
-    out += '.';
-    out.append(d + 1, static_cast<std::size_t>(n - 1));
+    *o++ = '.';
+    o = std::copy(d + 1, d + n, o);
   }
-  out += 'e';
-  char e[8];
-  out.append(e, std::to_chars(e, e + sizeof e, exp10).ptr);
+  *o++ = 'e';
+  return std::to_chars(o, o + 8, exp10).ptr;
+}
+
+// A number a (> 0) as nine significant digits and the decimal exponent of the first: a is
+// scaled once so that they are its whole part, rounded. False where a, or their texts, lie out of
+// the range the exact powers cover.
+struct NineDigits {
+  std::int64_t digits = 0;  // 100000000 .. 999999999
+  int exp10 = 0;
+
+  bool of(double a) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int binary = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+    int e = static_cast<int>(std::floor(binary * 0.30102999566398120));
+    if (!inRange(8 - e) || !inRange(7 - e)) return false;
+    double y = Scaled(a, 8 - e);
+    if (y >= 1e9) y = Scaled(a, 8 - ++e);
+    if (!(y >= 1e8 && y < 1e9)) return false;
+    digits = static_cast<std::int64_t>(std::nearbyint(y));
+    if (digits == 1000000000) {
+      digits = 100000000;
+      ++e;
+    }
+    exp10 = e;
+    // The texts of 6 to 9 of them (one place higher after a carry) are read back with one exact
+    // power.
+    return inRange(e + 1 - 5) && inRange(e - 8);
+  }
+  // The first k (6 to 9) of them, rounded half up, in q (k digits) and e (the exponent of the
+  // first): whether their text reads back as the single of `value` (its sign theirs).
+  bool giveBack(int k, double value, std::int64_t& q, int& e) const {
+    std::int64_t div = 1;
+    for (int i = k; i < 9; ++i) div *= 10;
+    q = (digits + div / 2) / div;
+    e = exp10;
+    if (q == 1000000000 / div) {
+      q /= 10;
+      ++e;
+    }
+    const int scale = e - (k - 1);
+    const double back = Scaled(static_cast<double>(q), scale);
+    return static_cast<float>(value < 0 ? -back : back) == static_cast<float>(value);
+  }
+
+ private:
+  static bool inRange(int k) { return k >= -22 && k <= 22; }
+};
+
+// The digits and the exponent of a text "d.ddde-XX" of to_chars' scientific form: how many
+// digits.
+int ScientificParts(const char* text, const char* end, char* d, int& exp10) {
+  int n = 0;
+  const char* p = text;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.') d[n++] = *p;
+  exp10 = 0;
+  std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exp10);
+  return n;
 }
 
 }  // namespace
 
 // Six significant digits, as the format has always had them, where they read back as the value
-// the trace keeps (core::ReadsBackAs); else the fewest digits beyond six that do. A trace whose
-// values six digits hold is written as it always was.
+// the trace keeps (core::ReadsBackAs); else the digits of the shortest text of what it keeps (the
+// single, or the double where single precision does not hold it), or more where those do not
+// read back so. A trace whose values six digits hold is written as it always was.
 void AppendAsciiNumber(std::string& out, double value) {
+  const double a = std::fabs(value);
+  const bool single =
+      a >= std::numeric_limits<float>::min() && a <= std::numeric_limits<float>::max();
+  char sci[40], d[24], text[48];
+  // Most values of a trace are singles: where six significant digits cannot give one back (most
+  // of an acquisition's), the first of 7, 8 or 9 that do, without the six-digit text. (From 1e5
+  // to 1e9 the format writes whole numbers, of up to nine digits.)
+  NineDigits nine;
+  if (single && !(a >= 1e5 && a < 1e9) && nine.of(a)) {
+    std::int64_t q = 0;
+    int e = 0;
+    if (!nine.giveBack(6, value, q, e)) {
+      for (int k = 7; k <= 9; ++k) {
+        if (!nine.giveBack(k, value, q, e)) continue;
+        const int n = static_cast<int>(std::to_chars(d, d + sizeof d, q).ptr - d);
+        out.append(text, LayOut(text, value < 0, a, d, n, e));
+        return;
+      }
+    }
+  }
   const std::size_t at = out.size();
   double back = 0;
   AppendSixDigits(out, value, back);
   if (std::isnan(value)) return;
   if (std::isnan(back)) ReadDataNumber(std::string_view(out).substr(at), back);
   if (core::ReadsBackAs(back, value)) return;
-  // X 10 s apart by 10 us: six digits write 10 for ten of them.
-  const double a = std::fabs(value);
+  // X 10 us apart near 10 s: six digits write 10 for ten of them.
+  out.resize(at);
+  const char* end =
+      single ? std::to_chars(sci, sci + sizeof sci, static_cast<float>(a),
+                             std::chars_format::scientific)
+                   .ptr
+             : std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific).ptr;
   int exp10 = 0;
-  while (exp10 < 8 && a >= kExactPowers[exp10 + 1]) ++exp10;
+  int n = ScientificParts(sci, end, d, exp10);
+  // A text at a hair from halfway between two singles reads back as the other one: more digits
+  // of the value, until one does not.
   constexpr int kMostDigits = 17;  // every double reads back from its 17 significant digits
-  int from = a >= 1e5 && a < 1e9 ? exp10 + 2 : 7;
-  // The loop begins at the digits of the shortest text of what the trace keeps, the single or
-  // the double: fewer give back neither.
-  char shortest[32];
-  const bool single =
-      a >= std::numeric_limits<float>::min() && a <= std::numeric_limits<float>::max();
-  const char* end = single ? std::to_chars(shortest, shortest + sizeof shortest,
-                                           static_cast<float>(a), std::chars_format::scientific)
-                                 .ptr
-                           : std::to_chars(shortest, shortest + sizeof shortest, a,
-                                           std::chars_format::scientific)
-                                 .ptr;
-  int digits = 0;
-  for (const char* p = shortest; p < end && *p != 'e'; ++p) digits += *p != '.';
-  from = std::max(from, digits);
-  for (int digits = from; digits <= kMostDigits; ++digits) {
-    out.resize(at);
-    AppendDigits(out, value, digits);
-    if (ReadDataNumber(std::string_view(out).substr(at), back) && core::ReadsBackAs(back, value))
+  for (int digits = n;; ++digits) {
+    char* const stop = LayOut(text, value < 0, a, d, n, exp10);
+    const char* read = nullptr;
+    const bool plain = ReadPlainDecimal(text, stop, read, back) && read == stop;
+    if (!plain) ReadDataNumber(std::string_view(text, static_cast<std::size_t>(stop - text)), back);
+    if (digits >= kMostDigits || (single ? static_cast<float>(back) == static_cast<float>(value)
+                                         : core::ReadsBackAs(back, value))) {
+      out.append(text, stop);
       return;
+    }
+    end = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific, digits).ptr;
+    n = ScientificParts(sci, end, d, exp10);
   }
 }
 
