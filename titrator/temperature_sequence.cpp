@@ -320,15 +320,20 @@ TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<Tempera
     if (emptyLine != 0)
       return refuse(TprRead::BadLine, "Line " + std::to_string(emptyLine) +
                                           " of the file is empty, not " + kPhaseLineText);
-    // A phase is two fields separated by a TAB: a line without one ("60,20", whose comma a
+    // A phase is two numbers separated by a TAB: a line without one ("60,20", whose comma a
     // spreadsheet put between its fields) is refused, never read as one number with a decimal
-    // mark and a temperature nobody gave.
+    // mark and a temperature nobody gave; so is a field that holds no number ("60<TAB>"), which
+    // read 0 degrees C.
     const std::size_t tab = line.find('\t');
-    if (tab == std::string_view::npos || line.find('\t', tab + 1) != std::string_view::npos)
+    const bool twoFields =
+        tab != std::string_view::npos && line.find('\t', tab + 1) == std::string_view::npos;
+    const std::string duration(line.substr(0, tab)),
+        temperature(twoFields ? line.substr(tab + 1) : std::string_view());
+    if (!twoFields || !data::BeginsTypedNumber(core::WithDotMark(duration)) ||
+        !data::BeginsTypedNumber(core::WithDotMark(temperature)))
       return refuse(TprRead::BadLine, "Line " + std::to_string(number) + " of the file, " +
                                           data::ShownLine(line) + ", is not " + kPhaseLineText);
     TemperaturePhase ph;
-    const std::string duration(line.substr(0, tab)), temperature(line.substr(tab + 1));
     if (!SequenceNumber(duration, ph.Duration))
       return refuse(TprRead::Unheld,
                     core::SingleRefusalText(duration, "the duration on " + at,

@@ -112,7 +112,7 @@ bool RefuseEmptySequence(const TemperatureSequence& s, SequenceMessage& message)
 
 // NotAFile: a folder, a pipe or a device of that name; Unreadable: it cannot be read.
 // BadLine: a line after the title is not two fields, a duration and a temperature separated by a
-// TAB (an empty line is none, unless only empty lines follow it); Unheld: a phase holds a number
+// TAB, each beginning with a number (an empty line is none, unless only empty lines follow it); Unheld: a phase holds a number
 // single precision cannot hold (beyond its range, or too small for it). Nothing of a refused file
 // is taken.
 enum class TprRead { Ok, NotFound, Empty, NotTpr, Folder, NotAFile, Unreadable, BadLine, Unheld };

@@ -244,10 +244,13 @@ struct Reader {
   std::vector<std::string> fieldsOf(const std::string& line, std::size_t count,
                                     const char* what) const {
     std::vector<std::string> f = tabFields(line);
-    if (f.size() != count)
-      throw ReadError{badFile + "\rLine " + std::to_string(in.lineNumber()) + " of the file, " +
-                      data::ShownLine(line) + ", is not " + what + "."};
+    if (f.size() != count) lineRefused(line, what);
     return f;
+  }
+  // The line just read is not `what`: the file is refused, naming it.
+  [[noreturn]] void lineRefused(const std::string& line, const char* what) const {
+    throw ReadError{badFile + "\rLine " + std::to_string(in.lineNumber()) + " of the file, " +
+                    data::ShownLine(line) + ", is not " + what + "."};
   }
 
   // "Step n : " + 13-character action [+ " : m mn s s"].
@@ -297,9 +300,12 @@ struct Reader {
 
   void readAutoSequence() {
     std::vector<std::string> names, values;
+    constexpr const char* kNameAndValue = "a name and its value separated by a TAB";
     for (int k = 0; k < 6; ++k) {
-      const std::vector<std::string> f =
-          fieldsOf(in.next(), 2, "a name and its value separated by a TAB");
+      const std::string line = in.next();
+      const std::vector<std::string> f = fieldsOf(line, 2, kNameAndValue);
+      // A value that holds no number would be read as 0, which nobody gave.
+      if (!data::BeginsTypedNumber(core::WithDotMark(f[1]))) lineRefused(line, kNameAndValue);
       names.push_back(f[0]);
       values.push_back(f[1]);
     }

@@ -319,6 +319,12 @@ TEST_F(TitratorFileTest, ReaderRefusals) {
             "ADDITIONNAL INFORMATIONS\r\nAUTOMATIC SEQUENCE\r\nMode\t1\r\nIni 0,5\r\n"
             "Final\t1\r\nStep\t1\r\nTitrant\t1\r\nVolume\t1\r\n"),
        bad + "\rLine 12 of the file, Ini 0,5, is not a name and its value separated by a TAB."},
+      // Its TAB, but no value after it: read as 0, a concentration nobody gave.
+      {"a sequence line without its value",
+       file(kSteps, lines,
+            "ADDITIONNAL INFORMATIONS\r\nAUTOMATIC SEQUENCE\r\nMode\t1\r\nIni\t1\r\n"
+            "Final\t1\r\nStep\t\r\nTitrant\t1\r\nVolume\t1\r\n"),
+       bad + "\rLine 14 of the file, Step\t, is not a name and its value separated by a TAB."},
       // One that single precision would keep as 0.
       {"a concentration too small for single precision",
        file(kSteps, lines,
