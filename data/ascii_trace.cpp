@@ -424,16 +424,16 @@ void AppendAsciiNumber(std::string& out, double value) {
              : std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific).ptr;
   int exp10 = 0;
   int n = ScientificParts(sci, end, d, exp10);
-  // A text at a hair from halfway between two singles reads back as the other one: more digits
-  // of the value, until one does not.
+  // A text at a hair from halfway between two singles reads back as the other one, and the
+  // shortest of the largest single (3.4028235e38) lies beyond it, where its readers hold no
+  // single: more digits of the value, until one does not.
   constexpr int kMostDigits = 17;  // every double reads back from its 17 significant digits
   for (int digits = n;; ++digits) {
     char* const stop = LayOut(text, value < 0, a, d, n, exp10);
     const char* read = nullptr;
     const bool plain = ReadPlainDecimal(text, stop, read, back) && read == stop;
     if (!plain) ReadDataNumber(std::string_view(text, static_cast<std::size_t>(stop - text)), back);
-    if (digits >= kMostDigits || (single ? static_cast<float>(back) == static_cast<float>(value)
-                                         : core::ReadsBackAs(back, value))) {
+    if (digits >= kMostDigits || core::ReadsBackAs(back, value)) {
       out.append(text, stop);
       return;
     }

@@ -117,8 +117,9 @@ class AsciiTraceFile {
 // XAscending -1.
 TraceReadResult ReadAsciiTrace(const std::string& path);
 
-// A number as the trace files write it: 6 significant digits, "." as the decimal mark
-// (core::FormatSignificant(value, 6, false), byte for byte).
+// A number as the trace files write it, "." as the decimal mark: 6 significant digits
+// (core::FormatSignificant(value, 6, false), byte for byte) where they read back as the value the
+// trace keeps (core::ReadsBackAs), else the fewest more that do.
 std::string AsciiNumberText(double value);
 // The same appended to out, without a text of its own: the writers' way for every data line.
 void AppendAsciiNumber(std::string& out, double value);

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/numeric.h"
 #include "data/ascii_text.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
@@ -134,6 +137,41 @@ TEST_F(TextSave, KeepsApartTheXTheTraceHeldApart) {
     ASSERT_EQ(data::ReadMultiYFile(two, back, markers), 2);
     const data::DataSet& column = back.Slot[1];
     ExpectTheTracesX(std::vector<double>(column.X.begin() + 1, column.X.end()), trace.X);
+  }
+}
+
+// Values at the ends of single precision's range (a signal clipped at the largest single, the
+// smallest normal single, the smallest of all) read back as the values the trace keeps, in X and
+// in Y: never beyond the largest single, which an average or a base line refuses.
+TEST_F(TextSave, ValuesAtTheEndsOfSinglePrecisionReadBackAsKept) {
+  constexpr double kMost = std::numeric_limits<float>::max();
+  constexpr double kLeastNormal = std::numeric_limits<float>::min();
+  constexpr double kLeast = std::numeric_limits<float>::denorm_min();
+  const std::vector<double> ends = {0, kMost, -kMost, kLeastNormal, -kLeastNormal, kLeast, 1};
+  data::DataSet trace = Trace(0, 1, static_cast<int>(ends.size()), false);
+  for (std::size_t i = 0; i < ends.size(); ++i) trace.X[i + 1] = trace.Y[i + 1] = ends[i];
+  TracesWindow window(trace);
+  data::gSaveOptions.ForceXYAscii = -1;
+
+  const std::string one = dir.file("one.fxa");
+  data::gSaveOptions.SelectedCount = 1;
+  ASSERT_TRUE(SaveWindowTraces(one, true, false, window, 1, {}).ok());
+  const data::TraceReadResult read = data::ReadTraceFile(one);
+  ASSERT_TRUE(read.ok()) << read.reason;
+  const std::string two = dir.file("two.fxa");
+  data::gSaveOptions.Selected[1] = data::gSaveOptions.Selected[2] = -1;
+  data::gSaveOptions.SelectedCount = 2;
+  ASSERT_TRUE(SaveWindowTraces(two, true, false, window, 1, {}).ok());
+  data::PlotSet back;
+  data::MarkerList markers;
+  ASSERT_EQ(data::ReadMultiYFile(two, back, markers), 2);
+  using Columns = std::pair<const std::vector<double>*, const std::vector<double>*>;
+  for (const auto& [x, y] :
+       {Columns{&read.trace.X, &read.trace.Y}, Columns{&back.Slot[1].X, &back.Slot[1].Y}}) {
+    for (std::size_t i = 1; i <= ends.size(); ++i) {
+      EXPECT_TRUE(core::ReadsBackAs((*x)[i], ends[i - 1])) << (*x)[i] << " for " << ends[i - 1];
+      EXPECT_TRUE(core::ReadsBackAs((*y)[i], ends[i - 1])) << (*y)[i] << " for " << ends[i - 1];
+    }
   }
 }
 
