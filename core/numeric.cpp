@@ -1,6 +1,8 @@
 #include "core/numeric.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -347,10 +349,35 @@ bool TextKeeps(std::string_view text, std::string_view mark, double v, KeptAs ke
   return false;
 }
 
+namespace {
+
+// The fewest significant digits a text of v needs to read back as the value `kept` keeps: those
+// of the shortest text of its single where a single is kept, else of the double itself. No text
+// of fewer does, so the search for one starts there.
+int LeastDigits(double v, KeptAs kept) {
+  if (!std::isfinite(v) || v == 0) return 1;
+  const double a = std::fabs(v);
+  const bool single = kept == KeptAs::Single ||
+                      (kept == KeptAs::TraceValue && a >= std::numeric_limits<float>::min() &&
+                       a <= std::numeric_limits<float>::max());
+  if (kept == KeptAs::Single && std::isinf(ToSingle(v))) return 1;  // any text beyond it does
+  char text[40];
+  const char* end =
+      single ? std::to_chars(text, text + sizeof text, static_cast<float>(a),
+                             std::chars_format::scientific)
+                   .ptr
+             : std::to_chars(text, text + sizeof text, a, std::chars_format::scientific).ptr;
+  int n = 0;
+  for (const char* p = text; p < end && *p != 'e'; ++p) n += *p >= '0' && *p <= '9';
+  return n;
+}
+
+}  // namespace
+
 std::string HeldNumberText(double v, int digits, std::string_view mark, KeptAs kept) {
   constexpr int kMostDigits = 17;  // every double reads back from its 17 significant digits
   std::string text;
-  for (int d = std::max(digits, 1); d <= kMostDigits; ++d) {
+  for (int d = std::max({digits, 1, LeastDigits(v, kept)}); d <= kMostDigits; ++d) {
     text = VbNumberText(v, d, mark);
     if (TextKeeps(text, mark, v, kept)) return text;
   }
