@@ -476,6 +476,13 @@ std::string HeaderLines::refusal() const {
   return head + ", " + ShownLine(line_) + ", is not a key and its value separated by a TAB.";
 }
 
+std::string HeaderLines::misplaced(std::string_view key) const {
+  if (ended_) return {};
+  if (std::string why = refusal(); !why.empty()) return why;
+  return "Line " + std::to_string(number_) + " of the file, " + ShownLine(line_) +
+         ", stands where the \"" + std::string(key) + "\" line belongs.";
+}
+
 std::string LastXRefusal(double firstX, double step, std::int64_t points) {
   const double last = firstX + step * static_cast<double>(points - 1);
   if (std::fabs(last) <= std::numeric_limits<float>::max()) return {};
@@ -619,7 +626,12 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
   } else {
     header_.XUnit = "s";
   }
-  if (key != "_UNITY") return fail(TraceFileError::MissingYUnit);
+  // The keys come in their order: a key line out of it is named, where the file may well hold
+  // what was looked for.
+  if (key != "_UNITY") {
+    refusal_ = keys.misplaced("_UNITY");
+    return fail(TraceFileError::MissingYUnit);
+  }
   header_.YUnit = value;
 
   // A marker, the step and the first X are numbers that single precision holds, or the header
@@ -655,7 +667,10 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
   }
 
   if (in_.failed()) return fail(TraceFileError::Unreadable);
-  if (key.substr(0, 5) != "_DATA") return fail(TraceFileError::MissingData);
+  if (key.substr(0, 5) != "_DATA") {
+    refusal_ = keys.misplaced("_DATA");
+    return fail(TraceFileError::MissingData);
+  }
   dataStart_ = in_.tell();
   nextLine_ = 1;
   // The re-read takes the step from the first step line and then wants the "_DATA" line as

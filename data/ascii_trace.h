@@ -35,6 +35,9 @@ class HeaderLines {
   // key and its value separated by a TAB (the "_DATA" line aside), naming it. Empty for a key
   // line or at the end of the file (the reader's own reason holds then).
   std::string refusal() const;
+  // Why the line read last is refused where the key line `key` belonged: its refusal where it is
+  // no key line, else that it stands there, naming it. Empty at the end of the file.
+  std::string misplaced(std::string_view key) const;
 
  private:
   std::int64_t number_ = 1;

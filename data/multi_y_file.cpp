@@ -187,10 +187,21 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
     KeyLineTexts(in, read, key, value);
     keys.read(got, read);
   };
-  // A line that is not the one that belongs there: when it is no key line at all, that is why.
-  auto refuse = [&] {
-    if (notice) *notice = keys.refusal();
+  // Why the file is refused, for the load to say.
+  auto refuseFor = [&](std::string why) {
+    if (notice) *notice = std::move(why);
     return kMalformed;
+  };
+  // A read that failed (the file cut or unreadable meanwhile).
+  auto unreadable = [&] {
+    return refuseFor(std::string(TraceFileErrorReason(TraceFileError::Unreadable)));
+  };
+  // A line that is not the `wanted` key line that belongs there, named; at the end of the file,
+  // no data.
+  auto refuse = [&](std::string_view wanted) {
+    std::string why = keys.misplaced(wanted);
+    return refuseFor(why.empty() ? std::string(TraceFileErrorReason(TraceFileError::MissingData))
+                                 : why);
   };
   // A header value that single precision cannot hold, or that is no number: the file is refused
   // naming it.
@@ -201,15 +212,16 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
     return false;
   };
   readOn();
-  if (key != "_UNITX") return refuse();
+  if (key != "_UNITX") return refuse("_UNITX");
   const std::string xUnit = value;
   readOn();
-  if (key != "_NBY") return refuse();
+  if (key != "_NBY") return refuse("_NBY");
   // A key line's number that holds none leaves the file malformed.
   double number = 0;
-  if (!ReadDataNumber(value, number)) return kMalformed;
+  const bool counted = ReadDataNumber(value, number);
   const double columns = core::RoundHalfEven(number);
-  if (!(columns >= 1)) return kMalformed;  // a file of no trace
+  if (!counted || !(columns >= 1))  // a file of no trace
+    return refuseFor("The value " + trimSpaces(value) + " of \"_NBY\" is not a number of columns.");
 
   // Room: free slots in slot order, as many as there are columns.
   std::vector<int> free;
@@ -226,14 +238,17 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   std::vector<Column> cols(n);
   for (std::size_t k = 0; k < n; ++k) {
     readOn();
-    if (key != "_UNITY" + std::to_string(k + 1)) return refuse();
+    const std::string wanted = "_UNITY" + std::to_string(k + 1);
+    if (key != wanted) return refuse(wanted);
     cols[k].yUnit = value;
   }
   MarkerList readMarkers;
   readMarkers.Count = 0;
   readOn();
   while (key == "_MARK") {
-    if (readMarkers.Count >= kMaxMarkers || !single(number, false)) return kMalformed;
+    if (readMarkers.Count >= kMaxMarkers)
+      return refuseFor("The file holds more than " + std::to_string(kMaxMarkers) + " markers.");
+    if (!single(number, false)) return kMalformed;
     ++readMarkers.Count;
     readMarkers.X[static_cast<std::size_t>(readMarkers.Count)] = static_cast<float>(number);
     readOn();
@@ -250,26 +265,26 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
     }
   }
   double step = 0, firstX = 0;
-  if (key != "_DELTAX") return refuse();
+  if (key != "_DELTAX") return refuse("_DELTAX");
   if (!single(step, true)) return kMalformed;
   readOn();
   if (key == "_FIRSTX") {
     if (!single(firstX, true)) return kMalformed;
     readOn();
   }
-  if (key.substr(0, 5) != "_DATA") return refuse();
+  if (key.substr(0, 5) != "_DATA") return refuse("_DATA");
   // A row holds a Y for every column, after its X where there is no step; one that lacks a
   // column ends the data as a field that holds no number does.
   const linescan::DataFields fields =
       linescan::DataFields::Columns(static_cast<int>(n), step == 0);
   std::int64_t dataEnd = 0;
   const std::int64_t rows = CountDataLines(in, key, fields, &dataEnd);
-  if (rows < 1 || rows > std::numeric_limits<std::int32_t>::max() || in.failed()) return kMalformed;
+  if (in.failed()) return unreadable();
+  if (rows < 1 || rows > std::numeric_limits<std::int32_t>::max())
+    return refuseFor(std::string(TraceFileErrorReason(rows < 1 ? TraceFileError::MissingData
+                                                               : TraceFileError::TooManyLines)));
   if (step != 0) {
-    if (std::string why = LastXRefusal(firstX, step, rows); !why.empty()) {
-      if (notice) *notice = why;
-      return kMalformed;
-    }
+    if (std::string why = LastXRefusal(firstX, step, rows); !why.empty()) return refuseFor(why);
   }
   const std::int64_t factor = rows > kMaxWholePoints ? rows / kDecimatedPoints : 1;
   const std::int32_t loaded =
@@ -280,7 +295,7 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   std::string lastRow;
   // The counted rows are data: each of their fields holds a number.
   for (std::int32_t j = 1; j <= loaded; ++j) {
-    if (!in.next(line)) return kMalformed;
+    if (!in.next(line)) return unreadable();
     DataLineFields row(line);
     std::string_view field;
     double x = 0;
@@ -301,7 +316,7 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
     if (j == loaded) {
       lastRow.assign(line);
     } else if (in.skip(factor - 1) != factor - 1) {
-      return kMalformed;
+      return unreadable();
     }
   }
   double lastX = 0;
@@ -313,7 +328,7 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
       lastRow.assign(line);
     lastX = ReadKeyNumber(lastRow);
   }
-  if (in.failed()) return kMalformed;
+  if (in.failed()) return unreadable();
   // What followed the rows, which their count left out.
   if (notice) *notice = TextAfterDataNotice(path, in, dataEnd, rows);
 

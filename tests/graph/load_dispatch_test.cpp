@@ -185,9 +185,13 @@ TEST_F(LoadDispatchTest, LoadErrorsSayWhyOnASecondLine) {
       {"long.fxw", Setup::File, kinetic + "\0\0"s, false, true, TraceFileError::LengthMismatch,
        "The file is longer than its header announces."},
       {"nounit.fxa", Setup::File, without("\"_UNITY\""), false, true, TraceFileError::MissingYUnit,
-       "The file has no Y unit line."},
+       "Line 9 of the file, \"_MARK\"\t0.25, stands where the \"_UNITY\" line belongs."},
       {"nodata.fxa", Setup::File, cutAt("\"_DATA\""), false, false, TraceFileError::MissingData,
        "The file holds no data."},
+      // A key line out of the order the keys come in: the file holds its data all the same.
+      {"order.fxa", Setup::File, with("\"_FIRSTX\"", "\"_FIRSTX\"\t2\r\n\"_MARK\"\t3"), false,
+       false, TraceFileError::MissingData,
+       "Line 15 of the file, \"_MARK\"\t3, stands where the \"_DATA\" line belongs."},
       // A header value beyond what single precision, which the trace keeps it in, holds.
       {"step.fxa", Setup::File, with("\"_DELTAX\"", "\"_DELTAX\"\t1e39"), false, false,
        TraceFileError::Unheld,
@@ -275,26 +279,38 @@ TEST_F(LoadDispatchTest, LoadErrorsSayWhyOnASecondLine) {
   gSaveOptions.Save3D = 0;
 }
 
-// A multi-column file refused for a value of its header says which, as a one-trace file does;
-// the window keeps its traces.
-TEST_F(LoadDispatchTest, AMultiColumnFileRefusedForAHeaderValueSaysWhich) {
+// A multi-column file refused for a value or a line of its header says why, as a one-trace file
+// does (a line where another key belongs loaded nothing without a word); the window keeps its
+// traces.
+TEST_F(LoadDispatchTest, AMultiColumnFileRefusedSaysWhy) {
+  const std::string head =
+      "\"FLUX-ORA MULTI-Y ASCII FILE\"\r\n\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t2\r\n"
+      "\"_UNITY1\"\t\"a\"\r\n\"_UNITY2\"\t\"b\"\r\n";
+  const struct {
+    const char* step;
+    std::string reason;
+  } cases[] = {
+      {"\"_DELTAX\"\t1e39",
+       "The value 1e39 of \"_DELTAX\" lies beyond the range of single-precision numbers."},
+      {"\"_DELTAT\"\t0.5",
+       "Line 6 of the file, \"_DELTAT\"\t0.5, stands where the \"_DELTAX\" line belongs."},
+  };
   const std::string path = dir.file("columns.fxa");
-  fxtest::WriteBytes(path,
-                     "\"FLUX-ORA MULTI-Y ASCII FILE\"\r\n\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t2\r\n"
-                     "\"_UNITY1\"\t\"a\"\r\n\"_UNITY2\"\t\"b\"\r\n\"_DELTAX\"\t1e39\r\n"
-                     "\"_DATA\"\r\n1\t2\r\n");
   gFilePath = dir.path().string();
   gLoadList.Names[1] = "columns.fxa";
-  gLoadList.Count = 1;
-  PlotSet set;
-  MarkerList shared;
-  ListedFilesTarget target{set, shared, nullptr, {}, {}};
-  MsgBoxAnswerer boxes;
-  EXPECT_TRUE(ReadListedFiles(target).empty());
-  EXPECT_THAT(boxes.texts(), ElementsAre("Can not load file " + ShortenPath(path, 55) +
-                                         "\rThe value 1e39 of \"_DELTAX\" lies beyond the range of "
-                                         "single-precision numbers."));
-  EXPECT_EQ(set.PlotCount, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    fxtest::WriteBytes(path, head + c.step + "\r\n\"_DATA\"\r\n1\t2\r\n");
+    gLoadList.Count = 1;
+    PlotSet set;
+    MarkerList shared;
+    ListedFilesTarget target{set, shared, nullptr, {}, {}};
+    MsgBoxAnswerer boxes;
+    EXPECT_TRUE(ReadListedFiles(target).empty());
+    EXPECT_THAT(boxes.texts(),
+                ElementsAre("Can not load file " + ShortenPath(path, 55) + "\r" + c.reason));
+    EXPECT_EQ(set.PlotCount, 0);
+  }
 }
 
 TEST_F(LoadDispatchTest, LoadFileGoesToTheOnlyOpenAnalysisWindowWhereverItsSlot) {
