@@ -492,6 +492,21 @@ std::string LastXRefusal(double firstX, double step, std::int64_t points) {
          "numbers.";
 }
 
+std::string NoDataReason(TextLineReader& in, std::int64_t dataStart, std::int64_t dataLine,
+                         int yColumns, bool withX) {
+  std::string_view line;
+  if (!in.seek(dataStart) || !in.next(line))
+    return std::string(TraceFileErrorReason(TraceFileError::MissingData));
+  const std::string head = "Line " + std::to_string(dataLine + 1) + " of the file";
+  if (line.find_first_not_of(" \t") == std::string_view::npos)
+    return head + ", where the data begin, is empty.";
+  const std::string ys = yColumns == 1
+                             ? (withX ? std::string("its Y") : std::string("a Y"))
+                             : "a Y for each of its " + std::to_string(yColumns) + " columns";
+  return head + ", " + ShownLine(line) + ", where the data begin, is not " +
+         (withX ? "an X and " : "") + ys + ".";
+}
+
 bool StepFormHolds(double firstX, float step, std::int64_t points) {
   return std::isfinite(step) && !core::SingleLoses(firstX) && std::isfinite(firstX) &&
          LastXRefusal(firstX, step, points).empty();
@@ -548,6 +563,7 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
   step_ = firstX_ = 0;
   lines_ = 0;
   dataStart_ = 0;
+  dataLine_ = 0;
   nextLine_ = 1;
   rereadable_ = false;
   refusal_.clear();
@@ -672,6 +688,7 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
     return fail(TraceFileError::MissingData);
   }
   dataStart_ = in_.tell();
+  dataLine_ = keys.number();
   nextLine_ = 1;
   // The re-read takes the step from the first step line and then wants the "_DATA" line as
   // written; without a step line any line whose key is "_DATA" will do.
@@ -795,7 +812,10 @@ TraceReadResult ReadAsciiTrace(const std::string& path) {
   if (!SampleDataLines(file.reader(), file.dataFields(), kMaxWholePoints, kDecimatedPoints,
                        step == 0, keep, sample))
     return ReadFailure(TraceFileError::Unreadable, path);
-  if (sample.lines == 0) return ReadFailure(TraceFileError::MissingData, path);
+  if (sample.lines == 0)
+    return ReadFailure(
+        TraceFileError::MissingData, path,
+        NoDataReason(file.reader(), file.dataStart(), file.dataLine(), 1, step == 0));
   if (sample.lines > std::numeric_limits<std::int32_t>::max())
     return ReadFailure(TraceFileError::TooManyLines, path);
   const auto n = static_cast<std::int32_t>(sample.lines);

@@ -38,6 +38,8 @@ class HeaderLines {
   // Why the line read last is refused where the key line `key` belonged: its refusal where it is
   // no key line, else that it stands there, naming it. Empty at the end of the file.
   std::string misplaced(std::string_view key) const;
+  // The number of the line read last.
+  std::int64_t number() const { return number_; }
 
  private:
   std::int64_t number_ = 1;
@@ -55,6 +57,11 @@ TraceFileError ReadHeaderSingle(std::string_view value, std::string_view key, do
 // Why a trace of `points` points from `firstX` by `step` cannot be held: its last X lies beyond
 // the range of the header's single-precision last X. Empty when it can.
 std::string LastXRefusal(double firstX, double step, std::int64_t points);
+// Why a file whose data, after its "_DATA" line (line `dataLine` of the file) at `dataStart`,
+// hold no data line holds none: the line that stands where they begin, named, is not a Y for each
+// of `yColumns` columns (after its X `withX`), or is empty; at the end of the file, no data.
+std::string NoDataReason(TextLineReader& in, std::int64_t dataStart, std::int64_t dataLine,
+                         int yColumns, bool withX);
 // Whether a file may hold a trace of `points` points as a first X and a step that its readers
 // accept: single precision holds the first X and the last X they give. A writer keeps every X of
 // another trace.
@@ -90,6 +97,8 @@ class AsciiTraceFile {
     return step_ != 0 ? linescan::DataFields::Y : linescan::DataFields::XY;
   }
   std::int32_t dataLineCount() const { return lines_; }
+  // The number of the "_DATA" line in the file, counted from the magic line (1).
+  std::int64_t dataLine() const { return dataLine_; }
   // Why the last open refused the file where its error alone does not say it (the line or the
   // key at fault); empty otherwise.
   const std::string& refusal() const { return refusal_; }
@@ -110,6 +119,7 @@ class AsciiTraceFile {
   double firstX_ = 0;
   std::int32_t lines_ = 0;
   std::int64_t dataStart_ = 0;
+  std::int64_t dataLine_ = 0;
   std::int32_t nextLine_ = 1;  // data line the reader is on
   bool rereadable_ = false;
   std::string refusal_;

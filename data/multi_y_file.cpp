@@ -277,12 +277,14 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   // column ends the data as a field that holds no number does.
   const linescan::DataFields fields =
       linescan::DataFields::Columns(static_cast<int>(n), step == 0);
+  const std::int64_t dataLine = keys.number(), dataStart = in.tell();
   std::int64_t dataEnd = 0;
   const std::int64_t rows = CountDataLines(in, key, fields, &dataEnd);
   if (in.failed()) return unreadable();
-  if (rows < 1 || rows > std::numeric_limits<std::int32_t>::max())
-    return refuseFor(std::string(TraceFileErrorReason(rows < 1 ? TraceFileError::MissingData
-                                                               : TraceFileError::TooManyLines)));
+  if (rows < 1)
+    return refuseFor(NoDataReason(in, dataStart, dataLine, static_cast<int>(n), step == 0));
+  if (rows > std::numeric_limits<std::int32_t>::max())
+    return refuseFor(std::string(TraceFileErrorReason(TraceFileError::TooManyLines)));
   if (step != 0) {
     if (std::string why = LastXRefusal(firstX, step, rows); !why.empty()) return refuseFor(why);
   }

@@ -63,7 +63,8 @@ TraceWriteResult SaveMultiYFile(const std::string& path, const data::PlotSet& se
 // success `notice` (when given) receives what the load has to tell of the lines after them, as
 // a trace's load tells it. On -1 but for want of room `notice` receives why: a line that is not
 // the key line that belongs there, a header value single precision cannot hold, each named; no
-// column, more than 50 markers, no data row, a read error.
+// column, more than 50 markers, no data row (the line where the rows begin named), a read
+// error.
 std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerList& markers,
                             std::string* notice = nullptr);
 

@@ -320,6 +320,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"NoRow", twoColumns("\"_DELTAX\"\t0\r\n\"_DATA\"\r\n"), -1,
                 "The file holds no data."},
         Refused{"EndsEarly", twoColumns(""), -1, "The file holds no data."},
+        Refused{"RowShortOfAColumn",
+                twoColumns("\"_DELTAX\"\t0\r\n\"_DATA\"\r\n1\t2\r\n3\t4\t5\r\n"), -1,
+                "Line 8 of the file, 1\t2, where the data begin, is not an X and a Y for each "
+                "of its 2 columns."},
+        Refused{"RowsAfterAnEmptyLine", twoColumns("\"_DELTAX\"\t1\r\n\"_DATA\"\r\n\r\n3\t4\r\n"),
+                -1, "Line 8 of the file, where the data begin, is empty."},
         Refused{"StepBeyondSingles", twoColumns("\"_DELTAX\"\t1e39\r\n\"_DATA\"\r\n1\t2\r\n"), -1,
                 "The value 1e39 of \"_DELTAX\" lies beyond the range of single-precision numbers."},
         Refused{"FirstXThatWouldBe0",

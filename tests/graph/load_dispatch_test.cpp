@@ -192,6 +192,10 @@ TEST_F(LoadDispatchTest, LoadErrorsSayWhyOnASecondLine) {
       {"order.fxa", Setup::File, with("\"_FIRSTX\"", "\"_FIRSTX\"\t2\r\n\"_MARK\"\t3"), false,
        false, TraceFileError::MissingData,
        "Line 15 of the file, \"_MARK\"\t3, stands where the \"_DATA\" line belongs."},
+      // Data lines of another form than the step wants: the file holds them all the same.
+      {"xy.fxa", Setup::File, with("\"_DELTAX\"", "\"_DELTAX\"\t0"), false, false,
+       TraceFileError::MissingData,
+       "Line 16 of the file, 0.1, where the data begin, is not an X and its Y."},
       // A header value beyond what single precision, which the trace keeps it in, holds.
       {"step.fxa", Setup::File, with("\"_DELTAX\"", "\"_DELTAX\"\t1e39"), false, false,
        TraceFileError::Unheld,
