@@ -75,7 +75,9 @@ struct ResultFile {
 StreamResult Finish(TracePointStream& in, ResultFile& out, const data::DataSet& slot,
                     const std::string& holder) {
   if (!in.stillAsLoaded()) return Failure(OpenFailure(in, slot));
-  return out.commit(holder);
+  StreamResult r = out.commit(holder);
+  if (r.ok) r.notice = JoinedNotices(in.readNotice(slot.FileName), r.notice);
+  return r;
 }
 
 // The values value(j) of points from + 1 .. from + m into single precision, to o: in one pass
@@ -201,7 +203,7 @@ StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
     i = last + 1;
   }
   StreamResult r = Finish(in, out, slot, {});
-  if (r.ok) r.notice = narrow.text("The smoothed trace");
+  if (r.ok) r.notice = JoinedNotices(r.notice, narrow.text("The smoothed trace"));
   return r;
 }
 
@@ -241,8 +243,9 @@ StreamResult ApplyLineToHugeTrace(const data::DataSet& slot, const StraightLine&
   }
   StreamResult r = Finish(in, out, slot, {});
   if (r.ok)
-    r.notice = narrow.text(sign < 0 ? "The trace without its base line"
-                                    : "The trace with its base line added back");
+    r.notice =
+        JoinedNotices(r.notice, narrow.text(sign < 0 ? "The trace without its base line"
+                                                     : "The trace with its base line added back"));
   return r;
 }
 

@@ -82,6 +82,7 @@ class PointSource {
   bool stillAsLoaded() { return !fromFile() || file_.stillAsLoaded(); }
   // Why the trace's points could not be had.
   std::string readFailure() const { return ReadFailure(file_, slot_.FileName); }
+  std::string readNotice() const { return fromFile() ? file_.readNotice(slot_.FileName) : ""; }
   // The file's points, for a reader that takes them as the file holds them.
   TracePointStream& file() { return file_; }
   std::int32_t count() const {
@@ -749,7 +750,9 @@ MathResult TransformTraceY(const data::DataSet& source, double a, double b,
   t.FileName = path;
   t.Header.XStep = in.step();
   r.narrowing = narrow;
-  r.notice = narrow.text("The result of " + OperationName(MathOp::Linear));
+  r.readNotice = in.readNotice(source.FileName);
+  r.notice =
+      JoinedNotices(r.readNotice, narrow.text("The result of " + OperationName(MathOp::Linear)));
   r.ok = true;
   return r;
 }
@@ -843,7 +846,8 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
   if (!out.finish()) return Failure(std::string(data::kSaveFailureText));
   MathResult r = Written(path, h, out.count());
   r.narrowing = out.narrowing();
-  r.notice = out.narrowing().text("The result of " + OperationName(op));
+  r.readNotice = JoinedNotices(s1.readNotice(), s2.readNotice());
+  r.notice = JoinedNotices(r.readNotice, out.narrowing().text("The result of " + OperationName(op)));
   return r;
 }
 

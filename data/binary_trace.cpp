@@ -528,6 +528,14 @@ std::string SingleNarrowing::text(const std::string& holder) const {
          ".";
 }
 
+std::string SingleNarrowing::readText(const std::string& path) const {
+  if (lost_ == 0) return {};
+  return "The file " + path + " holds " + std::to_string(lost_) +
+         (lost_ == 1 ? " value" : " values") +
+         " that single precision, in which its points are read, cannot hold" +
+         (lost_ == 1 ? ": " : ", among which: ") + shown_ + ".";
+}
+
 TraceWriteResult WriteBinaryData(const std::string& path, const std::vector<double>& X,
                                  const std::vector<double>& Y, std::int32_t first,
                                  std::int32_t last, const DataSetHeader& header,

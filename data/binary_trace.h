@@ -136,6 +136,9 @@ class SingleNarrowing {
   // What `holder` ("The file <path>", "The result of ...") could not hold: how many values, and
   // the first few as they were and as they are stored. Empty when every value is kept.
   std::string text(const std::string& holder) const;
+  // The same of a text file whose points a reader takes in single precision: what the file at
+  // `path` holds that it could not take as it is.
+  std::string readText(const std::string& path) const;
 
  private:
   void note(double v, float f, std::int64_t point, bool isX);

@@ -103,6 +103,7 @@ void TracePointReader::close() {
   text_.reset();
   kind_ = 0;
   step_ = 0;
+  narrowing_ = {};
 }
 
 bool TracePointReader::openBinary(const std::string& path) {
@@ -139,12 +140,12 @@ bool TracePointReader::readPoint(std::int32_t n, float firstX, float& x, float& 
   if (step_ != 0) {
     x = static_cast<float>(static_cast<double>(firstX) +
                            static_cast<double>(step_) * static_cast<double>(n - 1));
-    y = static_cast<float>(ReadKeyNumber(line));
+    y = narrowing_(ReadKeyNumber(line), n);
   } else {
     double px = 0, py = 0;
     ReadDataPair(line, px, py);
-    x = static_cast<float>(px);
-    y = static_cast<float>(py);
+    x = narrowing_(px, n, true);
+    y = narrowing_(py, n);
   }
   return true;
 }

@@ -203,6 +203,41 @@ TEST_P(HugeSource, MeansBelowTheNormalSinglesAreSaid) {
       << r.notice;
 }
 
+// A text file holds what a trace held in memory (1e39, 1e-46), which the single precision its
+// points are read in cannot hold: every result made from it says so, where the smoothing stored
+// Inf and 0 in their place without a word.
+TEST_P(HugeSource, ValuesATextFileHoldsBeyondSinglePrecisionAreSaid) {
+  data::DataSet wide = slot;
+  wide.FileName = dir.file(GetParam() == data::kBinaryTraceFile ? "wide.fxw" : "wide.txt");
+  std::vector<double> wy = y;
+  wy[5] = 1e39;
+  wy[7] = 1e-46;
+  const auto w =
+      GetParam() == data::kBinaryTraceFile
+          ? data::WriteBinaryData(wide.FileName, x, wy, 1, kN, wide.Header, wide.Markers)
+          : data::WriteAsciiData(wide.FileName, x, wy, 1, kN, wide.Header, wide.Markers, false);
+  ASSERT_TRUE(w.ok()) << w.message;
+  // A binary file holds them as its save said; what it holds, every result takes as it is.
+  const std::string read =
+      GetParam() == data::kBinaryTraceFile
+          ? ""
+          : "The file " + wide.FileName +
+                " holds 2 values that single precision, in which its points are read, cannot "
+                "hold, among which: 1e39 (point 5) became Inf, 1e-46 (point 7) became 0.";
+  const StreamResult smoothed = SmoothHugeTrace(wide, 3);
+  ASSERT_TRUE(smoothed.ok) << smoothed.message;
+  EXPECT_EQ(smoothed.notice, read);
+  const StreamResult sampled = LinearSampleHugeTrace(wide, 2);
+  ASSERT_TRUE(sampled.ok) << sampled.message;
+  EXPECT_EQ(sampled.notice, read);
+  const MathResult moved = TransformTraceY(wide, 1, 0, {});
+  ASSERT_TRUE(moved.ok) << moved.message;
+  EXPECT_EQ(moved.notice, read);
+  const MathResult sum = CombineTwoTraces(wide, slot, MathOp::Sum, 1, 1, {}, {});
+  ASSERT_TRUE(sum.ok) << sum.message;
+  EXPECT_EQ(sum.readNotice, read);
+}
+
 TEST_P(HugeSource, ResamplingsWriteANewGrid) {
   StreamResult r = LinearSampleHugeTrace(slot, 4);
   ASSERT_TRUE(r.ok) << r.message;
