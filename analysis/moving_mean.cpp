@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -100,12 +101,12 @@ double Smallest(const float* v, std::int32_t n) {
 
 // The means of the full windows k..to from the sum of the window before k, one point in and one
 // out; the sum stays in a register. Returns the sum of window `to`.
-template <class T>
-double Slide(const T* __restrict y, T* __restrict out, std::int32_t k, std::int32_t to,
+template <class T, class O>
+double Slide(const T* __restrict y, O* __restrict out, std::int32_t k, std::int32_t to,
              std::int32_t h0, double sum, double perPoint) {
   for (; k <= to; ++k) {
     sum += static_cast<double>(y[k + h0]) - static_cast<double>(y[k - h0 - 1]);
-    out[k] = static_cast<T>(sum * perPoint);
+    out[k] = static_cast<O>(sum * perPoint);
   }
   return sum;
 }
@@ -122,7 +123,8 @@ double Slide(const T* __restrict y, T* __restrict out, std::int32_t k, std::int3
 // before it plus the prefix sums of the group's differences, so the only chain from one group to
 // the next is one addition (a single running sum waits for an addition at every point, which
 // bounds it at several times the cost of reading the points).
-[[gnu::target("avx2")]] double SlideWide(const float* __restrict y, float* __restrict out,
+template <class O>
+[[gnu::target("avx2")]] double SlideWide(const float* __restrict y, O* __restrict out,
                                          std::int32_t k, std::int32_t to, std::int32_t h0,
                                          double sum, double perPoint) {
   const __m256d scale = _mm256_set1_pd(perPoint);
@@ -140,8 +142,13 @@ double Slide(const T* __restrict y, T* __restrict out, std::int32_t k, std::int3
     const __m256d all1 = _mm256_permute4x64_pd(p1, 0xFF);
     const __m256d s0 = _mm256_add_pd(before, p0);
     const __m256d s1 = _mm256_add_pd(_mm256_add_pd(before, all0), p1);
-    _mm_storeu_ps(out + k, _mm256_cvtpd_ps(_mm256_mul_pd(s0, scale)));
-    _mm_storeu_ps(out + k + 4, _mm256_cvtpd_ps(_mm256_mul_pd(s1, scale)));
+    if constexpr (std::is_same_v<O, float>) {
+      _mm_storeu_ps(out + k, _mm256_cvtpd_ps(_mm256_mul_pd(s0, scale)));
+      _mm_storeu_ps(out + k + 4, _mm256_cvtpd_ps(_mm256_mul_pd(s1, scale)));
+    } else {
+      _mm256_storeu_pd(out + k, _mm256_mul_pd(s0, scale));
+      _mm256_storeu_pd(out + k + 4, _mm256_mul_pd(s1, scale));
+    }
     before = _mm256_add_pd(before, _mm256_add_pd(all0, all1));
   }
   return Slide(y, out, k, to, h0, _mm256_cvtsd_f64(before), perPoint);
@@ -152,10 +159,11 @@ bool HasWideVectors() {
   return has;
 }
 
-double Slide(const float* __restrict y, float* __restrict out, std::int32_t k, std::int32_t to,
+template <class O>
+double Slide(const float* __restrict y, O* __restrict out, std::int32_t k, std::int32_t to,
              std::int32_t h0, double sum, double perPoint) {
   if (HasWideVectors()) return SlideWide(y, out, k, to, h0, sum, perPoint);
-  return Slide<float>(y, out, k, to, h0, sum, perPoint);
+  return Slide<float, O>(y, out, k, to, h0, sum, perPoint);
 }
 #endif
 
@@ -191,8 +199,12 @@ void MovingMean::means(const double* y, double* out, std::int32_t from, std::int
   run(y, out, from, to);
 }
 
-template <class T>
-void MovingMean::run(const T* y, T* out, std::int32_t from, std::int32_t to) {
+void MovingMean::means(const float* y, double* out, std::int32_t from, std::int32_t to) {
+  run(y, out, from, to);
+}
+
+template <class T, class O>
+void MovingMean::run(const T* y, O* out, std::int32_t from, std::int32_t to) {
   const auto fullFrom = std::max<std::int64_t>(from, std::int64_t{h0_} + 1);
   const auto fullTo = std::min<std::int64_t>(to, std::int64_t{n_} - h0_);
   std::int32_t k = from;
@@ -200,7 +212,7 @@ void MovingMean::run(const T* y, T* out, std::int32_t from, std::int32_t to) {
   while (k <= fullTo) {
     k = fullWindows(y, out, k, static_cast<std::int32_t>(fullTo));
     if (k <= fullTo) {
-      out[k] = static_cast<T>(step(y, k));
+      out[k] = static_cast<O>(step(y, k));
       ++k;
     }
   }
@@ -210,13 +222,13 @@ void MovingMean::run(const T* y, T* out, std::int32_t from, std::int32_t to) {
 // Points k..last near either end: their windows widen from the first point or narrow towards
 // the last one, two points at a time, in loops of their own while the sum follows them plainly,
 // else one step at a time. Returns the point after last.
-template <class T>
-std::int32_t MovingMean::edges(const T* y, T* out, std::int32_t k, std::int32_t last) {
+template <class T, class O>
+std::int32_t MovingMean::edges(const T* y, O* out, std::int32_t k, std::int32_t last) {
   while (k <= last) {
     k = widening(y, out, k, last);
     k = narrowing(y, out, k, last);
     if (k <= last) {
-      out[k] = static_cast<T>(step(y, k));
+      out[k] = static_cast<O>(step(y, k));
       ++k;
     }
   }
@@ -225,8 +237,8 @@ std::int32_t MovingMean::edges(const T* y, T* out, std::int32_t k, std::int32_t 
 
 // Windows 1 .. 2k - 1 from k (beyond the narrow ones, which are summed directly) while they
 // widen and their sum is a number. Returns the first point not done.
-template <class T>
-std::int32_t MovingMean::widening(const T* __restrict y, T* __restrict out, std::int32_t k,
+template <class T, class O>
+std::int32_t MovingMean::widening(const T* __restrict y, O* __restrict out, std::int32_t k,
                                   std::int32_t last) {
   // Widening: k - 1 < h0 and 2k - 1 <= N.
   const auto end =
@@ -239,7 +251,7 @@ std::int32_t MovingMean::widening(const T* __restrict y, T* __restrict out, std:
     const double next = sum + static_cast<double>(y[2 * k - 2]) + static_cast<double>(y[2 * k - 1]);
     if (!Finite(next)) break;
     sum = next;
-    out[k] = static_cast<T>(sum / (2 * k - 1));
+    out[k] = static_cast<O>(sum / (2 * k - 1));
   }
   sum_ = sum;
   hi_ = 2 * k - 3;
@@ -250,8 +262,8 @@ std::int32_t MovingMean::widening(const T* __restrict y, T* __restrict out, std:
 // Windows 2k - N .. N from k (before the narrow ones) while they narrow, their sum is a number,
 // no value that leaves dwarfs the rest and the window has not halved since its sum was last
 // taken. Returns the first point not done.
-template <class T>
-std::int32_t MovingMean::narrowing(const T* __restrict y, T* __restrict out, std::int32_t k,
+template <class T, class O>
+std::int32_t MovingMean::narrowing(const T* __restrict y, O* __restrict out, std::int32_t k,
                                    std::int32_t last) {
   // Narrowing: k + h0 > N and 2k - N >= 1, with a window wider than the narrow ones.
   const std::int64_t n = n_;
@@ -269,7 +281,7 @@ std::int32_t MovingMean::narrowing(const T* __restrict y, T* __restrict out, std
     const double next = sum - a - b;
     if (!Finite(next) || std::max(std::fabs(a), std::fabs(b)) > kDwarfed * std::fabs(next)) break;
     sum = next;
-    out[k] = static_cast<T>(sum / (2 * (n_ - k) + 1));
+    out[k] = static_cast<O>(sum / (2 * (n_ - k) + 1));
   }
   sum_ = sum;
   lo_ = 2 * (k - 1) - n_;
@@ -281,8 +293,8 @@ std::int32_t MovingMean::narrowing(const T* __restrict y, T* __restrict out, std
 // look at either, and kept when its sum stayed a number and its smallest mean leaves no room
 // for a value that left to have dwarfed a sum (with a margin for the rounding of the means);
 // otherwise it is taken again point by point. Returns the first point not done.
-template <class T>
-std::int32_t MovingMean::fullWindows(const T* __restrict y, T* __restrict out, std::int32_t k,
+template <class T, class O>
+std::int32_t MovingMean::fullWindows(const T* __restrict y, O* __restrict out, std::int32_t k,
                                      std::int32_t to) {
   if (nan_ + up_ + down_ != 0 || lo_ != k - 1 - h0_ || hi_ != k - 1 + h0_ || !Finite(sum_))
     return k;
@@ -305,7 +317,7 @@ std::int32_t MovingMean::fullWindows(const T* __restrict y, T* __restrict out, s
       const double after = sum + (in - gone);
       if (!Finite(after) || std::fabs(gone) > kDwarfed * std::fabs(after)) break;
       sum = after;
-      out[k] = static_cast<T>(sum * perPoint);
+      out[k] = static_cast<O>(sum * perPoint);
     }
     if (k <= end) break;
   }

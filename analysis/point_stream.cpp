@@ -40,6 +40,14 @@ bool TracePointStream::open(const std::string& path, const data::DataSetHeader& 
   return false;
 }
 
+std::string JoinedNotices(const std::string& first, const std::string& second) {
+  return first.empty() || second.empty() ? first + second : first + "\r" + second;
+}
+
+std::string TracePointStream::readNotice(const std::string& path) const {
+  return text_ ? text_->narrowing().readText(path) : std::string();
+}
+
 std::string TracePointStream::openFailure(const std::string& path) const {
   return changed_ ? data::ChangedSinceLoadedText(path) : data::OpenErrorText(path);
 }

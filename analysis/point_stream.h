@@ -17,6 +17,9 @@ class TracePointReader;
 
 namespace analysis {
 
+// Notices of one result, each on its own line: the empty ones left out.
+std::string JoinedNotices(const std::string& first, const std::string& second);
+
 class TracePointStream {
  public:
   // Points a block read holds: small enough that X and Y stay in the cache between the read
@@ -44,6 +47,9 @@ class TracePointStream {
   // any other file).
   float storedFirstX() const;
   bool binary() const { return binary_ != nullptr; }
+  // What the ASCII file at `path` held, among the points read so far, that single precision
+  // could not take as it is (SingleNarrowing::readText); empty for a binary file.
+  std::string readNotice(const std::string& path) const;
   // The next point; false past the last one or on a read error. Points of a block already read
   // are handed out here, without a call.
   bool next(float& x, float& y) {

@@ -55,11 +55,14 @@ struct ResultFile {
     return writer.open(path, data::kBinaryTraceFile, h, markers, count, step, firstX, false,
                        platform::Durability::Rebuildable);
   }
-  StreamResult commit() {
+  // `holder` names the result in what is said of the values its single precision could not
+  // hold.
+  StreamResult commit(const std::string& holder) {
     StreamResult r;
-    const data::TraceWriteResult w = writer.commit();
+    const data::TraceWriteResult w = writer.commit(holder);
     r.ok = w.ok();
     r.message = w.message;
+    r.notice = w.notice;
     r.path = path;
     r.count = writer.written();
     return r;
@@ -68,9 +71,12 @@ struct ResultFile {
 
 // The result, once the source is seen to be still the file loaded: a file written over while
 // it was read gives no result made of two files.
-StreamResult Finish(TracePointStream& in, ResultFile& out, const data::DataSet& slot) {
+StreamResult Finish(TracePointStream& in, ResultFile& out, const data::DataSet& slot,
+                    const std::string& holder) {
   if (!in.stillAsLoaded()) return Failure(OpenFailure(in, slot));
-  return out.commit();
+  StreamResult r = out.commit(holder);
+  if (r.ok) r.notice = JoinedNotices(in.readNotice(slot.FileName), r.notice);
+  return r;
 }
 
 // The values value(j) of points from + 1 .. from + m into single precision, to o: in one pass
@@ -95,10 +101,12 @@ FX_VECTOR_CLONES void Narrowed(std::int32_t m, std::int64_t from, data::SingleNa
 // themselves. They never hold more than the widest window asked for.
 struct SmoothingBuffers {
   std::vector<float> x, y, means;
+  std::vector<double> wholeMeans;
   void fit(std::size_t points, bool withX) {
     if (y.size() < points) y.resize(points);
     if (withX && x.size() < points) x.resize(points);
     if (means.empty()) means.resize(TracePointStream::kBlockPoints);
+    if (wholeMeans.empty()) wholeMeans.resize(TracePointStream::kBlockPoints);
   }
 };
 
@@ -161,6 +169,8 @@ StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
   float* const bx = pairs ? buffers.x.data() : nullptr;
   float* const by = buffers.y.data();
   float* const oy = buffers.means.data();
+  double* const means = buffers.wholeMeans.data();
+  data::SingleNarrowing narrow;
   std::int32_t base = 1, held = 0;
   // The window's bounds only move up through the trace (it widens from the first point,
   // slides, then narrows towards the last), so each point is added once and taken off once,
@@ -188,12 +198,17 @@ StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
         return Failure(OpenFailure(in, slot));
       held += m;
     }
-    // Y of point k at [k], the mean at point k to [k]. With the source's step no X is written.
-    mean.means(by - base, oy - i, i, last);
+    // Y of point k at [k], the mean at point k to [k], kept whole until the narrowing takes it
+    // into single precision (the mean of 1.4e-45 and two zeros is no 0 without a word). With the
+    // source's step no X is written.
+    mean.means(by - base, means - i, i, last);
+    Narrowed(last - i + 1, i - 1, narrow, oy, [means](std::int32_t j) { return means[j]; });
     out.writer.writePoints(bx ? bx + (i - base) : oy, oy, last - i + 1);
     i = last + 1;
   }
-  return Finish(in, out, slot);
+  StreamResult r = Finish(in, out, slot, {});
+  if (r.ok) r.notice = JoinedNotices(r.notice, narrow.text("The smoothed trace"));
+  return r;
 }
 
 StreamResult ApplyLineToHugeTrace(const data::DataSet& slot, const StraightLine& line, int sign,
@@ -232,10 +247,11 @@ StreamResult ApplyLineToHugeTrace(const data::DataSet& slot, const StraightLine&
     out.writer.writePoints(x, oy.data(), m);
     done += m;
   }
-  StreamResult r = Finish(in, out, slot);
+  StreamResult r = Finish(in, out, slot, {});
   if (r.ok)
-    r.notice = narrow.text(sign < 0 ? "The trace without its base line"
-                                    : "The trace with its base line added back");
+    r.notice =
+        JoinedNotices(r.notice, narrow.text(sign < 0 ? "The trace without its base line"
+                                                     : "The trace with its base line added back"));
   return r;
 }
 
@@ -284,6 +300,10 @@ void GroupSums(const float* x, const float* y, std::int32_t groups, std::int32_t
 
 }  // namespace
 
+// What holds a resampling's points, in what is said of the values its single precision could not
+// hold.
+constexpr const char* kLinearSampled = "The linear sampling";
+
 StreamResult LinearSampleHugeTrace(const data::DataSet& slot, std::int32_t f) {
   if (f < 1) return Failure("Can not run linear sampling with a factor below 1");
   TracePointStream in;
@@ -310,7 +330,7 @@ StreamResult LinearSampleHugeTrace(const data::DataSet& slot, std::int32_t f) {
                               sy[static_cast<std::size_t>(k)] / f);
       g += m;
     }
-    return Finish(in, out, slot);
+    return Finish(in, out, slot, kLinearSampled);
   }
   for (std::int32_t g = 0; g < groups; ++g) {
     double sx = 0, sy = 0;
@@ -322,7 +342,7 @@ StreamResult LinearSampleHugeTrace(const data::DataSet& slot, std::int32_t f) {
     }
     out.writer.writePoint(sx / f, sy / f);
   }
-  return Finish(in, out, slot);
+  return Finish(in, out, slot, kLinearSampled);
 }
 
 StreamResult LogSampleHugeTrace(const data::DataSet& slot, std::int32_t P, double stopTime,
@@ -355,7 +375,7 @@ StreamResult LogSampleHugeTrace(const data::DataSet& slot, std::int32_t P, doubl
     return Failure(opened.message);
   for (std::int32_t i = 1; i <= count; ++i)
     out.writer.writePoint(ox[static_cast<std::size_t>(i)], oy[static_cast<std::size_t>(i)]);
-  return Finish(in, out, slot);
+  return Finish(in, out, slot, "The logarithm sampling");
 }
 
 bool ReadResultIntoSlot(data::PlotSet& set, int k, const std::string& path,

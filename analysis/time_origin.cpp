@@ -86,17 +86,6 @@ std::string XText(double v) {
   return core::FormatSignificant(v, 9, false);
 }
 
-// An X of the file as its readers hold it: the fewest digits that give it back.
-std::string HeldXText(double v) {
-  for (int digits = 1; digits < 9; ++digits) {
-    const std::string text = core::FormatSignificant(v, digits, false);
-    double back = 0;
-    if (data::ReadDataNumber(text, back) && static_cast<float>(back) == static_cast<float>(v))
-      return text;
-  }
-  return XText(v);
-}
-
 // The X of a file with an X per point, as a rewrite lowers them by t0, in the file's order: X
 // as the file holds them, and as it will hold them (as its readers take them). A rewrite keeps
 // the file as it was where single precision would not hold an X it held, where two neighbours
@@ -135,13 +124,14 @@ class XMove {
     if (merged_.point)
       return "The time origin would merge X of " + path + ": points " +
              std::to_string(merged_.point - 1) + " and " + std::to_string(merged_.point) + ", at " +
-             HeldXText(merged_.before) + " and " + HeldXText(merged_.x) + ", would both be at " +
-             XText(merged_.stored) + " once " + form_ + ", which no longer tells them apart.";
+             data::AsciiNumberText(merged_.before) + " and " + data::AsciiNumberText(merged_.x) +
+             ", would both be at " + XText(merged_.stored) + " once " + form_ +
+             ", which no longer tells them apart.";
     if (moved_.point)
       return "The time origin would shift X of " + path + " against their spacing: point " +
-             std::to_string(moved_.point) + ", at " + HeldXText(moved_.x) + ", would be at " +
-             XText(moved_.stored) + " in place of " + XText(moved_.target) + " once " + form_ +
-             ", further off than a tenth of its distance to the X beside it.";
+             std::to_string(moved_.point) + ", at " + data::AsciiNumberText(moved_.x) +
+             ", would be at " + XText(moved_.stored) + " in place of " + XText(moved_.target) +
+             " once " + form_ + ", further off than a tenth of its distance to the X beside it.";
     return {};
   }
 
@@ -160,8 +150,9 @@ class XMove {
   double x_ = 0, stored_ = 0, error_ = 0;  // of the point before
 };
 
-constexpr std::string_view kBinaryXForm = "stored in single precision";
-constexpr std::string_view kAsciiXForm = "written with six significant digits";
+// How either kind of file holds its X once rewritten: a text file writes each with the digits
+// that give back its single-precision value.
+constexpr std::string_view kXForm = "stored in single precision";
 
 // The first line names the file and the form it was to have; the second why it could not be
 // opened as such.
@@ -418,7 +409,7 @@ RewriteResult Rewrite(const std::string& path, std::int16_t fileKind, std::int32
   // change made meanwhile are refused, so no shift is lost while both say they were done.
   if (source && source->known()) out.replaceOnly(*source);
   bool lost = false;  // a first X that single precision cannot hold
-  XMove move(t0, fileKind == data::kBinaryTraceFile ? kBinaryXForm : kAsciiXForm);
+  XMove move(t0, kXForm);
   const bool written =
       out.open() && (fileKind == data::kBinaryTraceFile
                          ? RewriteBinary(in, out, step, pointCount, newFirstX, t0, lost, move)

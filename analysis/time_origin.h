@@ -49,8 +49,8 @@ struct RewriteResult {
 // of 0); with an X per point every X field. Nothing else changes, and the old file stays as it
 // was when the new one cannot be completed, would hold an X beyond single precision, or would
 // hold two X per point it held apart as one, or one further than a tenth of its distance to its
-// neighbour from where t0 puts it (in single precision, or in the six significant digits of a
-// text file).
+// neighbour from where t0 puts it (in single precision, in which its readers take the X of
+// either kind of file).
 //
 // With `source`, the file is rewritten only while it is still the file the trace was loaded from
 // (when `source` knows it), as it was, from the first byte read to the last; once rewritten,

@@ -82,6 +82,7 @@ class PointSource {
   bool stillAsLoaded() { return !fromFile() || file_.stillAsLoaded(); }
   // Why the trace's points could not be had.
   std::string readFailure() const { return ReadFailure(file_, slot_.FileName); }
+  std::string readNotice() const { return fromFile() ? file_.readNotice(slot_.FileName) : ""; }
   // The file's points, for a reader that takes them as the file holds them.
   TracePointStream& file() { return file_; }
   std::int32_t count() const {
@@ -753,7 +754,9 @@ MathResult TransformTraceY(const data::DataSet& source, double a, double b,
   t.FileName = path;
   t.Header.XStep = in.step();
   r.narrowing = narrow;
-  r.notice = narrow.text("The result of " + OperationName(MathOp::Linear));
+  r.readNotice = in.readNotice(source.FileName);
+  r.notice =
+      JoinedNotices(r.readNotice, narrow.text("The result of " + OperationName(MathOp::Linear)));
   r.ok = true;
   return r;
 }
@@ -848,7 +851,8 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
   if (!out.finish()) return Failure(std::string(data::kSaveFailureText));
   MathResult r = Written(path, h, out.count());
   r.narrowing = out.narrowing();
-  r.notice = out.narrowing().text("The result of " + OperationName(op));
+  r.readNotice = JoinedNotices(s1.readNotice(), s2.readNotice());
+  r.notice = JoinedNotices(r.readNotice, out.narrowing().text("The result of " + OperationName(op)));
   return r;
 }
 
@@ -893,12 +897,15 @@ FX_VECTOR_CLONES bool GridValues(const float* __restrict x1, const float* __rest
 // than twice a single's digits, so its rounding never changes the single's), the same bits in
 // vectors twice as wide. NotHeld() of the double result, told from the single one: a sum of two
 // finite values, or a quotient of a finite value, that overflows single precision, or a
-// quotient that is not zero in double but is in single (a sum of singles never is).
+// quotient of a value that is not zero that lands below the smallest normal single, where the
+// single may not be the double's value (a sum of singles lands there exactly: both are whole
+// multiples of the smallest single).
 template <bool ratio>
 FX_VECTOR_CLONES bool UnitValues(const float* __restrict x1, const float* __restrict y1,
                                  const float* __restrict y2, std::int32_t m,
                                  float* __restrict o) {
   constexpr float kMost = std::numeric_limits<float>::max();
+  constexpr float kLeastNormal = std::numeric_limits<float>::min();
   std::uint32_t off = 0;
   for (std::int32_t t = 1; t < m; ++t) {
     const float p = y1[t], q = y2[t];
@@ -907,7 +914,7 @@ FX_VECTOR_CLONES bool UnitValues(const float* __restrict x1, const float* __rest
     o[2 * t - 1] = v;
     const bool over = (std::fabs(v) > kMost) & (std::fabs(p) <= kMost) &
                       (ratio ? (q == q) : (std::fabs(q) <= kMost));
-    const bool under = ratio & (v == 0) & (p != 0) & (std::fabs(q) <= kMost);
+    const bool under = ratio & (std::fabs(v) <= kLeastNormal) & (p != 0) & (std::fabs(q) <= kMost);
     off |= (over | under | (ratio & (q == 0))) ? 1u : 0u;
   }
   return off == 0;

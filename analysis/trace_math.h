@@ -27,6 +27,9 @@ struct MathResult {
   // operation of its own names it from the narrowing.
   std::string notice;
   data::SingleNarrowing narrowing;
+  // What the sources' text files held that single precision, in which their points are read,
+  // could not take as it is; the notice says it first.
+  std::string readNotice;
   data::DataSet trace;  // in memory: the result; from a file: FileName is its path
   std::int32_t count = 0;
 };

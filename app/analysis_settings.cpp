@@ -69,9 +69,9 @@ class SimulationList {
 };
 
 // A single in its general text form with "." whatever the locale, as the list values are written
-// (0.1, 1E-05).
+// (0.1, 1E-05), with more than its 7 digits where they do not give it back.
 std::string dotText(float v) {
-  return core::VbSingleTextDot(v);
+  return core::HeldNumberText(v, 7, ".", core::KeptAs::Single);
 }
 
 std::string dotList(std::initializer_list<float> values) {

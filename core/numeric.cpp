@@ -1,10 +1,13 @@
 #include "core/numeric.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #include "core/app_state.h"
 #include "core/settings_access.h"
@@ -298,20 +301,87 @@ double TextToNumber(std::string_view text) {
   return std::isinf(v) ? v : 0;
 }
 
-float TypedSingles::operator()(double value, std::string_view box, std::string_view typed) {
-  const bool nan = std::isnan(value);
-  if (!nan && !SingleLoses(value) && !std::isinf(value)) return static_cast<float>(value);
-  if (refusal_.empty()) {
-    std::string shown(typed);
-    while (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
-    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-    refusal_ =
-        "The value " + shown + " of " + std::string(box) +
-        (nan                     ? " is not a number."
-         : std::fabs(value) >= 1 ? " lies beyond the range of single-precision numbers."
-                                 : " is too small for single precision, which would keep it as 0.");
+std::string SingleRefusalText(std::string_view shown, std::string_view name, double value) {
+  while (!shown.empty() && shown.front() == ' ') shown.remove_prefix(1);
+  while (!shown.empty() && shown.back() == ' ') shown.remove_suffix(1);
+  std::string why;
+  if (std::isnan(value)) {
+    why = " is not a number.";
+  } else if (std::fabs(value) >= 1) {
+    why = " lies beyond the range of single-precision numbers.";
+  } else {
+    // What it would become, with the digits that show it is not the value given.
+    const float kept = static_cast<float>(value);
+    why = " is too small for single precision, which would keep it as " +
+          (kept == 0 ? std::string("0") : FormatSignificant(kept, 7, false)) + ".";
   }
+  return "The value " + std::string(shown) + " of " + std::string(name) + why;
+}
+
+float TypedSingles::operator()(double value, std::string_view box, std::string_view typed) {
+  if (!std::isnan(value) && !SingleLoses(value) && !std::isinf(value))
+    return static_cast<float>(value);
+  if (refusal_.empty()) refusal_ = SingleRefusalText(typed, box, value);
   return 0;
+}
+
+bool ReadsBackAs(double read, double value) {
+  if (std::isnan(value)) return std::isnan(read);
+  return HeldAsSingle(read) == HeldAsSingle(value);
+}
+
+bool TextKeeps(std::string_view text, std::string_view mark, double v, KeptAs kept) {
+  std::string dotted(text);
+  if (mark != "." && !mark.empty()) {
+    const std::size_t at = dotted.find(mark);
+    if (at != std::string::npos) dotted.replace(at, mark.size(), ".");
+  }
+  if (!std::isfinite(v)) return true;  // written as the words the readers take
+  const double back = ParseNumberPrefix(dotted);
+  switch (kept) {
+    case KeptAs::Single:
+      return ToSingle(back) == ToSingle(v);
+    case KeptAs::Double:
+      return back == v;
+    case KeptAs::TraceValue:
+      return ReadsBackAs(back, v);
+  }
+  return false;
+}
+
+namespace {
+
+// The fewest significant digits a text of v needs to read back as the value `kept` keeps: those
+// of the shortest text of its single where a single is kept, else of the double itself. No text
+// of fewer does, so the search for one starts there.
+int LeastDigits(double v, KeptAs kept) {
+  if (!std::isfinite(v) || v == 0) return 1;
+  const double a = std::fabs(v);
+  const bool single = kept == KeptAs::Single ||
+                      (kept == KeptAs::TraceValue && a >= std::numeric_limits<float>::min() &&
+                       a <= std::numeric_limits<float>::max());
+  if (kept == KeptAs::Single && std::isinf(ToSingle(v))) return 1;  // any text beyond it does
+  char text[40];
+  const char* end =
+      single ? std::to_chars(text, text + sizeof text, static_cast<float>(a),
+                             std::chars_format::scientific)
+                   .ptr
+             : std::to_chars(text, text + sizeof text, a, std::chars_format::scientific).ptr;
+  int n = 0;
+  for (const char* p = text; p < end && *p != 'e'; ++p) n += *p >= '0' && *p <= '9';
+  return n;
+}
+
+}  // namespace
+
+std::string HeldNumberText(double v, int digits, std::string_view mark, KeptAs kept) {
+  constexpr int kMostDigits = 17;  // every double reads back from its 17 significant digits
+  std::string text;
+  for (int d = std::max({digits, 1, LeastDigits(v, kept)}); d <= kMostDigits; ++d) {
+    text = VbNumberText(v, d, mark);
+    if (TextKeeps(text, mark, v, kept)) return text;
+  }
+  return text;
 }
 
 std::string WithDotMark(std::string_view typed) {

@@ -89,15 +89,34 @@ double SafeLog10Ratio(double a, double b, std::int16_t& errorFlag);
 // A double in single precision, infinite (of its sign) beyond that range.
 float ToSingle(double v);
 // Whether single precision cannot hold v: a finite v beyond its range (which becomes an
-// infinity), or one that is not 0 and becomes 0. Without a branch (every test joined by `&` or
-// `|`), so that a loop of values that calls it can be taken in vectors.
+// infinity), or one below its smallest normal value that it does not hold exactly (which becomes
+// 0, or a neighbour whose digits are not v's: 2e-45 becomes 1.4e-45, and half of it then 7e-46).
+// Without a branch (every test joined by `&` or `|`), so that a loop of values that calls it can
+// be taken in vectors.
 inline bool SingleLoses(double v) {
   const double f = static_cast<float>(v);
   const int finite = std::fabs(v) <= std::numeric_limits<double>::max();
   const int overflows = std::fabs(f) > std::numeric_limits<float>::max();
-  const int vanishes = (v != 0) & (f == 0);
-  return (finite & overflows) | vanishes;
+  const int tinyChanged = (std::fabs(v) < std::numeric_limits<float>::min()) & (f != v);
+  return (finite & overflows) | tinyChanged;
 }
+// Why single precision cannot hold `value` (SingleLoses, an infinity or no number), said of it as
+// `shown` (its text as the user gave it or the file holds it) in `name`: "The value 1e39 of X
+// Step lies beyond the range of single-precision numbers."
+std::string SingleRefusalText(std::string_view shown, std::string_view name, double value);
+// Whether a number read back from a text file, `read`, is `value` as the program keeps the
+// numbers of its traces: one single where single precision holds them (two values that round to
+// one single are one value), whole beyond its range (HeldAsSingle). A NaN reads back as a NaN.
+bool ReadsBackAs(double read, double value);
+// How the field a number is read back into keeps it: a single (the same single back), a double
+// (the same double), or a value of a trace (ReadsBackAs).
+enum class KeptAs { Single, Double, TraceValue };
+// The text of v in the general form (VbNumberText, `mark` as the decimal mark) with `digits`
+// significant digits, or the fewest beyond them that read back as the value `kept` keeps.
+std::string HeldNumberText(double v, int digits, std::string_view mark, KeptAs kept);
+// Whether `text`, v as a writer put it with `mark` as its decimal mark, reads back as the value
+// `kept` keeps.
+bool TextKeeps(std::string_view text, std::string_view mark, double v, KeptAs kept);
 
 // The one road of a number typed into a box into single precision. Every box whose number is
 // kept in single precision is read through it: its text as its form reads it (`value`), the box

@@ -8,6 +8,8 @@
 #include <optional>
 #include <type_traits>
 
+#include "core/app_state.h"
+#include "core/numeric.h"
 #include "core/vb_text.h"
 #include "platform/ini_file.h"
 
@@ -100,9 +102,9 @@ std::string IniValue::textForm() const {
         else if constexpr (std::is_same_v<T, bool>)
           return v ? "True" : "False";
         else if constexpr (std::is_same_v<T, float>)
-          return VbSingleText(v);
+          return HeldNumberText(v, 7, gDecimalSeparator, KeptAs::Single);
         else if constexpr (std::is_same_v<T, double>)
-          return VbDoubleText(v);
+          return HeldNumberText(v, 15, gDecimalSeparator, KeptAs::Double);
         else
           return std::to_string(v);
       },
@@ -223,7 +225,7 @@ void WriteSingleList(std::string_view section, std::string_view key,
   std::string text;
   for (std::size_t i = 1; i < values.size(); ++i) {
     if (i > 1) text += ", ";
-    text += VbSingleText(values[i]);
+    text += HeldNumberText(values[i], 7, gDecimalSeparator, KeptAs::Single);
   }
   WriteIniValue(section, key, text, path);
 }

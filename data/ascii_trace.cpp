@@ -190,10 +190,14 @@ bool QuickWholeNumber(double a, std::int64_t& n) {
 
 }  // namespace
 
+namespace {
+
 // The number formatter's six-significant-digit text, without its general pattern machinery:
 // the same 15 significant digits, the same half-up rounding of those digits, and the same choice
-// between the plain, whole and exponent forms by the magnitude of the value.
-void AppendAsciiNumber(std::string& out, double value) {
+// between the plain, whole and exponent forms by the magnitude of the value. `back` receives the
+// value the text reads back as where it is known on the way (NaN where it is not).
+void AppendSixDigits(std::string& out, double value, double& back) {
+  back = std::numeric_limits<double>::quiet_NaN();
   // The formatter has no text for these; the trace readers read them back as such.
   if (std::isnan(value)) {
     out += "NaN";
@@ -201,11 +205,13 @@ void AppendAsciiNumber(std::string& out, double value) {
   }
   if (std::isinf(value)) {
     out += value > 0 ? "Inf" : "-Inf";
+    back = value;
     return;
   }
   const double a = std::fabs(value);
   if (a == 0) {
     out += '0';
+    back = 0;
     return;
   }
   // A decimal mark other than "." or "," reaches the plain form through the locale's pattern:
@@ -219,11 +225,13 @@ void AppendAsciiNumber(std::string& out, double value) {
   char text[48];
   char* o = text;
   if (value < 0) *o++ = '-';
+  const double sign = value < 0 ? -1 : 1;
   const bool wholeForm = a >= 1e5 && a < 1e9;
   std::int64_t n = 0;
   if (wholeForm && QuickWholeNumber(a, n)) {
     o = std::to_chars(o, text + sizeof text, n).ptr;
     out.append(text, o);
+    back = sign * static_cast<double>(n);
     return;
   }
   char d[kFifteen + 2];
@@ -233,6 +241,8 @@ void AppendAsciiNumber(std::string& out, double value) {
   char whole[kFifteen + 2];
   if (quick) {
     std::to_chars(d, d + 6, six);
+    // The text's value, rounded once as the readers round it.
+    back = sign * Scaled(six, exp10 - 5);
   } else {
     FifteenDigits(a, whole, exp10);
   }
@@ -285,6 +295,153 @@ void AppendAsciiNumber(std::string& out, double value) {
   out.append(text, o);
 }
 
+// The digits d[0..n) of a number a x 10^exp10 = d.ddd x 10^exp10 (a > 0, finite, its sign
+// `negative`), in the form six digits would have at its magnitude: plain from 0.001 up to 1e9
+// (decimals where the whole form's units are too few), else the exponent form. Written at o;
+// returns the end.
+char* LayOut(char* o, bool negative, double a, const char* d, int n, int exp10) {
+  while (n > 1 && d[n - 1] == '0') --n;
+  if (negative) *o++ = '-';
+  if (a >= 0.001 && a < 1e9) {
+    const int intCount = exp10 + 1;
+    if (intCount <= 0) {
+      *o++ = '0';
+      *o++ = '.';
+      o = std::fill_n(o, -intCount, '0');
+      return std::copy(d, d + n, o);
+    }
+    if (n <= intCount) return std::fill_n(std::copy(d, d + n, o), intCount - n, '0');
+    o = std::copy(d, d + intCount, o);
+    *o++ = '.';
+    return std::copy(d + intCount, d + n, o);
+  }
+  *o++ = d[0];
+  if (n > 1) {
+    *o++ = '.';
+    o = std::copy(d + 1, d + n, o);
+  }
+  *o++ = 'e';
+  return std::to_chars(o, o + 8, exp10).ptr;
+}
+
+// A number a (> 0) as nine significant digits and the decimal exponent of the first: a is
+// scaled once so that they are its whole part, rounded. False where a, or their texts, lie out of
+// the range the exact powers cover.
+struct NineDigits {
+  std::int64_t digits = 0;  // 100000000 .. 999999999
+  int exp10 = 0;
+
+  bool of(double a) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int binary = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+    int e = static_cast<int>(std::floor(binary * 0.30102999566398120));
+    if (!inRange(8 - e) || !inRange(7 - e)) return false;
+    double y = Scaled(a, 8 - e);
+    if (y >= 1e9) y = Scaled(a, 8 - ++e);
+    if (!(y >= 1e8 && y < 1e9)) return false;
+    digits = static_cast<std::int64_t>(std::nearbyint(y));
+    if (digits == 1000000000) {
+      digits = 100000000;
+      ++e;
+    }
+    exp10 = e;
+    // The texts of 6 to 9 of them (one place higher after a carry) are read back with one exact
+    // power.
+    return inRange(e + 1 - 5) && inRange(e - 8);
+  }
+  // The first k (6 to 9) of them, rounded half up, in q (k digits) and e (the exponent of the
+  // first): whether their text reads back as the single of `value` (its sign theirs).
+  bool giveBack(int k, double value, std::int64_t& q, int& e) const {
+    std::int64_t div = 1;
+    for (int i = k; i < 9; ++i) div *= 10;
+    q = (digits + div / 2) / div;
+    e = exp10;
+    if (q == 1000000000 / div) {
+      q /= 10;
+      ++e;
+    }
+    const int scale = e - (k - 1);
+    const double back = Scaled(static_cast<double>(q), scale);
+    return static_cast<float>(value < 0 ? -back : back) == static_cast<float>(value);
+  }
+
+ private:
+  static bool inRange(int k) { return k >= -22 && k <= 22; }
+};
+
+// The digits and the exponent of a text "d.ddde-XX" of to_chars' scientific form: how many
+// digits.
+int ScientificParts(const char* text, const char* end, char* d, int& exp10) {
+  int n = 0;
+  const char* p = text;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.') d[n++] = *p;
+  exp10 = 0;
+  std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exp10);
+  return n;
+}
+
+}  // namespace
+
+// Six significant digits, as the format has always had them, where they read back as the value
+// the trace keeps (core::ReadsBackAs); else the digits of the shortest text of what it keeps (the
+// single, or the double where single precision does not hold it), or more where those do not
+// read back so. A trace whose values six digits hold is written as it always was.
+void AppendAsciiNumber(std::string& out, double value) {
+  const double a = std::fabs(value);
+  const bool single =
+      a >= std::numeric_limits<float>::min() && a <= std::numeric_limits<float>::max();
+  char sci[40], d[24], text[48];
+  // Most values of a trace are singles: where six significant digits cannot give one back (most
+  // of an acquisition's), the first of 7, 8 or 9 that do, without the six-digit text. (From 1e5
+  // to 1e9 the format writes whole numbers, of up to nine digits.)
+  NineDigits nine;
+  if (single && !(a >= 1e5 && a < 1e9) && nine.of(a)) {
+    std::int64_t q = 0;
+    int e = 0;
+    if (!nine.giveBack(6, value, q, e)) {
+      for (int k = 7; k <= 9; ++k) {
+        if (!nine.giveBack(k, value, q, e)) continue;
+        const int n = static_cast<int>(std::to_chars(d, d + sizeof d, q).ptr - d);
+        out.append(text, LayOut(text, value < 0, a, d, n, e));
+        return;
+      }
+    }
+  }
+  const std::size_t at = out.size();
+  double back = 0;
+  AppendSixDigits(out, value, back);
+  if (std::isnan(value)) return;
+  if (std::isnan(back)) ReadDataNumber(std::string_view(out).substr(at), back);
+  if (core::ReadsBackAs(back, value)) return;
+  // X 10 us apart near 10 s: six digits write 10 for ten of them.
+  out.resize(at);
+  const char* end =
+      single ? std::to_chars(sci, sci + sizeof sci, static_cast<float>(a),
+                             std::chars_format::scientific)
+                   .ptr
+             : std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific).ptr;
+  int exp10 = 0;
+  int n = ScientificParts(sci, end, d, exp10);
+  // A text at a hair from halfway between two singles reads back as the other one, and the
+  // shortest of the largest single (3.4028235e38) lies beyond it, where its readers hold no
+  // single: more digits of the value, until one does not.
+  constexpr int kMostDigits = 17;  // every double reads back from its 17 significant digits
+  for (int digits = n;; ++digits) {
+    char* const stop = LayOut(text, value < 0, a, d, n, exp10);
+    const char* read = nullptr;
+    const bool plain = ReadPlainDecimal(text, stop, read, back) && read == stop;
+    if (!plain) ReadDataNumber(std::string_view(text, static_cast<std::size_t>(stop - text)), back);
+    if (digits >= kMostDigits || core::ReadsBackAs(back, value)) {
+      out.append(text, stop);
+      return;
+    }
+    end = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific, digits).ptr;
+    n = ScientificParts(sci, end, d, exp10);
+  }
+}
+
 std::string AsciiNumberText(double value) {
   std::string text;
   AppendAsciiNumber(text, value);
@@ -292,6 +449,85 @@ std::string AsciiNumberText(double value) {
 }
 
 // --- Reading --------------------------------------------------------------------------------
+
+std::string ShownLine(std::string_view line) {
+  constexpr std::size_t kMostShown = 80;
+  if (line.size() <= kMostShown) return std::string(line);
+  return std::string(line.substr(0, kMostShown)) + "...";
+}
+
+void HeaderLines::read(bool got, std::string_view line) {
+  ++number_;
+  ended_ = !got;
+  line_.assign(line);
+}
+
+std::string HeaderLines::refusal() const {
+  if (ended_) return {};
+  // A key line splits at a TAB before its last character; the "_DATA" line is the one line of
+  // the header that is not a key and its value.
+  const std::size_t tab = line_.find('\t');
+  std::string_view key, value;
+  SplitKeyValue(line_, key, value);
+  if ((tab != std::string::npos && tab + 1 < line_.size()) || key.substr(0, 5) == "_DATA")
+    return {};
+  const std::string head = "Line " + std::to_string(number_) + " of the file";
+  if (line_.empty()) return head + " is empty, not a key and its value separated by a TAB.";
+  return head + ", " + ShownLine(line_) + ", is not a key and its value separated by a TAB.";
+}
+
+std::string HeaderLines::misplaced(std::string_view key) const {
+  if (ended_) return {};
+  if (std::string why = refusal(); !why.empty()) return why;
+  return "Line " + std::to_string(number_) + " of the file, " + ShownLine(line_) +
+         ", stands where the \"" + std::string(key) + "\" line belongs.";
+}
+
+std::string LastXRefusal(double firstX, double step, std::int64_t points) {
+  const double last = firstX + step * static_cast<double>(points - 1);
+  if (std::fabs(last) <= std::numeric_limits<float>::max()) return {};
+  return "The X of point " + std::to_string(points) + ", " +
+         core::FormatSignificant(last, 6, false) +
+         ", that the first X and the step give lies beyond the range of single-precision "
+         "numbers.";
+}
+
+std::string NoDataReason(TextLineReader& in, std::int64_t dataStart, std::int64_t dataLine,
+                         int yColumns, bool withX) {
+  std::string_view line;
+  if (!in.seek(dataStart) || !in.next(line))
+    return std::string(TraceFileErrorReason(TraceFileError::MissingData));
+  const std::string head = "Line " + std::to_string(dataLine + 1) + " of the file";
+  if (line.find_first_not_of(" \t") == std::string_view::npos)
+    return head + ", where the data begin, is empty.";
+  const std::string ys = yColumns == 1
+                             ? (withX ? std::string("its Y") : std::string("a Y"))
+                             : "a Y for each of its " + std::to_string(yColumns) + " columns";
+  return head + ", " + ShownLine(line) + ", where the data begin, is not " +
+         (withX ? "an X and " : "") + ys + ".";
+}
+
+bool StepFormHolds(double firstX, float step, std::int64_t points) {
+  return std::isfinite(step) && !core::SingleLoses(firstX) && std::isfinite(firstX) &&
+         LastXRefusal(firstX, step, points).empty();
+}
+
+TraceFileError ReadHeaderSingle(std::string_view value, std::string_view key, double& number,
+                                std::string& refusal, bool placesX) {
+  bool beyond = false;
+  const std::string name = "\"" + std::string(key) + "\"";
+  if (!ReadDataNumber(value, number, NumberForm::DataFile, &beyond) && !beyond) {
+    refusal = "The value " + std::string(TrimSpaces(value)) + " of " + name + " is not a number.";
+    return TraceFileError::BadHeader;
+  }
+  if (beyond) number = std::numeric_limits<double>::infinity();
+  // A step or a first X that is an infinity or a NaN places no point: no X is there.
+  if (core::SingleLoses(number) || beyond || (placesX && !std::isfinite(number))) {
+    refusal = core::SingleRefusalText(value, name, number);
+    return TraceFileError::Unheld;
+  }
+  return TraceFileError::None;
+}
 
 AsciiTraceFile::AsciiTraceFile(std::size_t chunkSize) : in_(chunkSize) {}
 
@@ -327,8 +563,10 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
   step_ = firstX_ = 0;
   lines_ = 0;
   dataStart_ = 0;
+  dataLine_ = 0;
   nextLine_ = 1;
   rereadable_ = false;
+  refusal_.clear();
 
   if (!in_.open(path)) {
     // Why not: no such file (or not a regular one), or no right to read it.
@@ -356,21 +594,28 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
 
   std::string key, value;
   bool dataLineAsWritten = false;  // the line read last is exactly the "_DATA" line
+  HeaderLines keys;
+  // The next line of the header; false, the file refused, for one that is no key line (a key and
+  // its value separated by a TAB) but the "_DATA" line: its text is no key's value.
   auto readOn = [&] {
     std::string_view line;
-    if (!in_.next(line)) line = {};
+    const bool got = in_.next(line);
+    if (!got) line = {};
     dataLineAsWritten = line == fxa::kDataLine;
     KeyLineTexts(in_, line, key, value);
+    keys.read(got, line);
+    refusal_ = keys.refusal();
+    return refusal_.empty();
   };
-  readOn();
+  if (!readOn()) return fail(TraceFileError::BadHeader);
 
   if (StartsWith(key, "_COMMENT")) {
     header_.Comment = TrimSpaces(value);
-    readOn();
+    if (!readOn()) return fail(TraceFileError::BadHeader);
     while (StartsWith(key, "_COMMENT")) {
       header_.Comment += kCrLf;
       header_.Comment += TrimSpaces(value);
-      readOn();
+      if (!readOn()) return fail(TraceFileError::BadHeader);
     }
   }
 
@@ -387,48 +632,63 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
       header_.SfSequence += last;
     }
     last = TrimSpaces(value);
-    readOn();
+    if (!readOn()) return fail(TraceFileError::BadHeader);
   }
   if (hvx > 0) header_.SfConfig = last;
 
   if (key == "_UNITX") {
     header_.XUnit = value;
-    readOn();
+    if (!readOn()) return fail(TraceFileError::BadHeader);
   } else {
     header_.XUnit = "s";
   }
-  if (key != "_UNITY") return fail(TraceFileError::MissingYUnit);
+  // The keys come in their order: a key line out of it is named, where the file may well hold
+  // what was looked for.
+  if (key != "_UNITY") {
+    refusal_ = keys.misplaced("_UNITY");
+    return fail(TraceFileError::MissingYUnit);
+  }
   header_.YUnit = value;
 
-  // A marker, the step and the first X are numbers, or the header is damaged.
+  // A marker, the step and the first X are numbers that single precision holds, or the header
+  // is damaged: what the trace keeps of them is a single.
   double number = 0;
-  readOn();
+  auto single = [&](double& to, bool placesX) {
+    const TraceFileError e = ReadHeaderSingle(value, key, to, refusal_, placesX);
+    if (e != TraceFileError::None) fail(e);
+    return e;
+  };
+  if (!readOn()) return fail(TraceFileError::BadHeader);
   std::int16_t marks = 0;
   while (key == "_MARK") {
-    if (!ReadDataNumber(value, number)) return fail(TraceFileError::BadHeader);
+    if (const TraceFileError e = single(number, false); e != TraceFileError::None) return e;
     if (marks < kMaxMarkers) {
       ++marks;
-      markers_.X[static_cast<std::size_t>(marks)] = ToSingle(number);
+      markers_.X[static_cast<std::size_t>(marks)] = static_cast<float>(number);
     }
-    readOn();
+    if (!readOn()) return fail(TraceFileError::BadHeader);
   }
   markers_.Count = marks;
   markers_.X.resize(static_cast<std::size_t>(marks) + 1);
 
   const bool stepLine = key == "_DELTAT" || key == "_DELTAX";
   if (stepLine) {
-    if (!ReadDataNumber(value, step_)) return fail(TraceFileError::BadHeader);
-    readOn();
+    if (const TraceFileError e = single(step_, true); e != TraceFileError::None) return e;
+    if (!readOn()) return fail(TraceFileError::BadHeader);
   }
   header_.XStep = step_;
   if (key == "_FIRSTX") {
-    if (!ReadDataNumber(value, firstX_)) return fail(TraceFileError::BadHeader);
-    readOn();
+    if (const TraceFileError e = single(firstX_, true); e != TraceFileError::None) return e;
+    if (!readOn()) return fail(TraceFileError::BadHeader);
   }
 
   if (in_.failed()) return fail(TraceFileError::Unreadable);
-  if (key.substr(0, 5) != "_DATA") return fail(TraceFileError::MissingData);
+  if (key.substr(0, 5) != "_DATA") {
+    refusal_ = keys.misplaced("_DATA");
+    return fail(TraceFileError::MissingData);
+  }
   dataStart_ = in_.tell();
+  dataLine_ = keys.number();
   nextLine_ = 1;
   // The re-read takes the step from the first step line and then wants the "_DATA" line as
   // written; without a step line any line whose key is "_DATA" will do.
@@ -525,7 +785,7 @@ TraceReadResult ReadAsciiTrace(const std::string& path) {
   // Large reads: a huge file is passed whole once.
   AsciiTraceFile file(kLoadChunk);
   if (TraceFileError e = file.openKeys(path); e != TraceFileError::None)
-    return ReadFailure(e, path);
+    return ReadFailure(e, path, file.refusal());
 
   TraceReadResult result;
   TraceData& t = result.trace;
@@ -552,13 +812,21 @@ TraceReadResult ReadAsciiTrace(const std::string& path) {
   if (!SampleDataLines(file.reader(), file.dataFields(), kMaxWholePoints, kDecimatedPoints,
                        step == 0, keep, sample))
     return ReadFailure(TraceFileError::Unreadable, path);
-  if (sample.lines == 0) return ReadFailure(TraceFileError::MissingData, path);
+  if (sample.lines == 0)
+    return ReadFailure(
+        TraceFileError::MissingData, path,
+        NoDataReason(file.reader(), file.dataStart(), file.dataLine(), 1, step == 0));
   if (sample.lines > std::numeric_limits<std::int32_t>::max())
     return ReadFailure(TraceFileError::TooManyLines, path);
   const auto n = static_cast<std::int32_t>(sample.lines);
   // What followed the data, which the data's count left out.
   result.notice = TextAfterDataNotice(path, file.reader(), sample.end, n);
 
+  // The X the step gives the last point must be one the header's last X holds.
+  if (step != 0) {
+    if (std::string why = LastXRefusal(firstX, step, n); !why.empty())
+      return ReadFailure(TraceFileError::Unheld, path, why);
+  }
   double lastX = 0;
   if (n <= kMaxWholePoints) {
     file.setDataLineCount(n);
@@ -642,7 +910,7 @@ TraceWriteResult WriteAsciiData(const std::string& path, const std::vector<doubl
       static_cast<std::size_t>(last) >= Y.size())
     return WriteFailure(TraceFileError::BadRange);
   float step = forceXY ? 0.0f : core::FindConstantStep(X, first, last);
-  if (!std::isfinite(step)) step = 0;
+  if (!StepFormHolds(X[static_cast<std::size_t>(first)], step, last - first + 1)) step = 0;
   TracePointWriter writer;
   TraceWriteResult r =
       writer.open(path, kAsciiTraceFile, header, markers, last - first + 1, step,
@@ -669,11 +937,12 @@ bool OpenAsciiTraceAt(const std::string& path, std::int32_t line, TextLineReader
     in.close();
     return false;
   }
-  std::string key, value;
+  std::string key, value, refusal;
   double step = 0;
   while (ReadKeyValueLine(in, key, value)) {
     if (key == "_DELTAT" || key == "_DELTAX") {
-      if (!ReadDataNumber(value, step)) {
+      // A step single precision cannot hold is none: 1e-46 would make every X its own.
+      if (ReadHeaderSingle(value, key, step, refusal, true) != TraceFileError::None) {
         in.close();
         return false;
       }

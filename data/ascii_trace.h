@@ -22,6 +22,51 @@ inline constexpr std::string_view kMultiMagicLine = "\"FLUX-ORA MULTI-Y ASCII FI
 inline constexpr std::string_view kDataLine = "\"_DATA\"";
 }  // namespace fxa
 
+// A line of a text data file as its messages show it: cut after 80 characters.
+std::string ShownLine(std::string_view line);
+
+// The lines of a text file's header as a reader reads them, for what it says of the one read
+// last where a key belonged: the line numbered from the magic line (1).
+class HeaderLines {
+ public:
+  // The next line, or (got false) the end of the file.
+  void read(bool got, std::string_view line);
+  // Why the line read last is refused where a key line belonged when it is no key line: not a
+  // key and its value separated by a TAB (the "_DATA" line aside), naming it. Empty for a key
+  // line or at the end of the file (the reader's own reason holds then).
+  std::string refusal() const;
+  // Why the line read last is refused where the key line `key` belonged: its refusal where it is
+  // no key line, else that it stands there, naming it. Empty at the end of the file.
+  std::string misplaced(std::string_view key) const;
+  // The number of the line read last.
+  std::int64_t number() const { return number_; }
+
+ private:
+  std::int64_t number_ = 1;
+  bool ended_ = false;
+  std::string line_;
+};
+
+// The number of a header key line kept in single precision (a marker, the X step, the first X):
+// BadHeader when `value` holds no number, Unheld when it holds one single precision cannot hold
+// (beyond its range, or too small for it), or when a value that `placesX` (a step, a first X)
+// is an infinity or a NaN, with `refusal` naming the key and the value.
+TraceFileError ReadHeaderSingle(std::string_view value, std::string_view key, double& number,
+                                std::string& refusal, bool placesX);
+
+// Why a trace of `points` points from `firstX` by `step` cannot be held: its last X lies beyond
+// the range of the header's single-precision last X. Empty when it can.
+std::string LastXRefusal(double firstX, double step, std::int64_t points);
+// Why a file whose data, after its "_DATA" line (line `dataLine` of the file) at `dataStart`,
+// hold no data line holds none: the line that stands where they begin, named, is not a Y for each
+// of `yColumns` columns (after its X `withX`), or is empty; at the end of the file, no data.
+std::string NoDataReason(TextLineReader& in, std::int64_t dataStart, std::int64_t dataLine,
+                         int yColumns, bool withX);
+// Whether a file may hold a trace of `points` points as a first X and a step that its readers
+// accept: single precision holds the first X and the last X they give. A writer keeps every X of
+// another trace.
+bool StepFormHolds(double firstX, float step, std::int64_t points);
+
 // An ASCII trace file whose key lines have been read and whose data lines have been counted.
 // Reads data lines by number, going forward through the file (back to the first data line when
 // an earlier line is asked for).
@@ -52,6 +97,11 @@ class AsciiTraceFile {
     return step_ != 0 ? linescan::DataFields::Y : linescan::DataFields::XY;
   }
   std::int32_t dataLineCount() const { return lines_; }
+  // The number of the "_DATA" line in the file, counted from the magic line (1).
+  std::int64_t dataLine() const { return dataLine_; }
+  // Why the last open refused the file where its error alone does not say it (the line or the
+  // key at fault); empty otherwise.
+  const std::string& refusal() const { return refusal_; }
 
   // Data lines first, first + factor, ... (count of them) into X[1..count] and Y[1..count]; the
   // arrays grow when they are too short. With a non-zero step a line is Y and X is computed.
@@ -69,8 +119,10 @@ class AsciiTraceFile {
   double firstX_ = 0;
   std::int32_t lines_ = 0;
   std::int64_t dataStart_ = 0;
+  std::int64_t dataLine_ = 0;
   std::int32_t nextLine_ = 1;  // data line the reader is on
   bool rereadable_ = false;
+  std::string refusal_;
 };
 
 // Reads a whole file: up to 8000 data lines all of them, beyond that 1000 (every
@@ -78,8 +130,9 @@ class AsciiTraceFile {
 // XAscending -1.
 TraceReadResult ReadAsciiTrace(const std::string& path);
 
-// A number as the trace files write it: 6 significant digits, "." as the decimal mark
-// (core::FormatSignificant(value, 6, false), byte for byte).
+// A number as the trace files write it, "." as the decimal mark: 6 significant digits
+// (core::FormatSignificant(value, 6, false), byte for byte) where they read back as the value the
+// trace keeps (core::ReadsBackAs), else the fewest more that do.
 std::string AsciiNumberText(double value);
 // The same appended to out, without a text of its own: the writers' way for every data line.
 void AppendAsciiNumber(std::string& out, double value);

@@ -423,6 +423,11 @@ TraceReadResult readPointsOf(BinaryTraceFile& file, const std::string& path) {
   const bool constant = file.step() != 0;
   h.FileKind = kBinaryTraceFile;
   h.FromMultiY = 0;
+  // The X the step gives the last point must be one the header's last X holds.
+  if (constant) {
+    if (std::string why = LastXRefusal(file.storedFirstX(), file.step(), n); !why.empty())
+      return ReadFailure(TraceFileError::Unheld, path, why);
+  }
 
   if (n <= kMaxWholePoints) {
     h.Decimation = 0;
@@ -535,9 +540,13 @@ std::string BinaryHeaderBytes(const DataSetHeader& header, const MarkerList& mar
 void SingleNarrowing::note(double v, float f, std::int64_t point, bool isX) {
   constexpr int kShown = 3;
   if (++lost_ > kShown) return;
-  const std::string stored = f == 0 ? "0" : (f > 0 ? "Inf" : "-Inf");
-  shown_ += (shown_.empty() ? "" : ", ") + AsciiNumberText(v) + (isX ? " (X of point " : " (point ") +
-            std::to_string(point) + ") became " + stored;
+  // A value below the smallest normal single may become one of its neighbours: shown with the
+  // digits that tell it from the value it stands for.
+  const std::string stored = f == 0          ? std::string("0")
+                             : std::isinf(f) ? std::string(f > 0 ? "Inf" : "-Inf")
+                                             : core::FormatSignificant(f, 7, false);
+  shown_ += (shown_.empty() ? "" : ", ") + core::FormatSignificant(v, 6, false) +
+            (isX ? " (X of point " : " (point ") + std::to_string(point) + ") became " + stored;
 }
 
 std::string SingleNarrowing::text(const std::string& holder) const {
@@ -545,6 +554,14 @@ std::string SingleNarrowing::text(const std::string& holder) const {
   return holder + " holds its values in single precision, which cannot hold " +
          std::to_string(lost_) + (lost_ == 1 ? " of them: " : " of them, among which: ") + shown_ +
          ".";
+}
+
+std::string SingleNarrowing::readText(const std::string& path) const {
+  if (lost_ == 0) return {};
+  return "The file " + path + " holds " + std::to_string(lost_) +
+         (lost_ == 1 ? " value" : " values") +
+         " that single precision, in which its points are read, cannot hold" +
+         (lost_ == 1 ? ": " : ", among which: ") + shown_ + ".";
 }
 
 TraceWriteResult WriteBinaryData(const std::string& path, const std::vector<double>& X,
@@ -555,10 +572,12 @@ TraceWriteResult WriteBinaryData(const std::string& path, const std::vector<doub
       static_cast<std::size_t>(last) >= Y.size())
     return WriteFailure(TraceFileError::BadRange);
   float step = core::FindConstantStep(X, first, last);
-  // A step or first X that a 32-bit float cannot hold would make a file no reader accepts: such
-  // a trace keeps every X.
+  // A step, a first X or a last X that a 32-bit float cannot hold would make a file no reader
+  // accepts: such a trace keeps every X.
   if (!std::isfinite(step) ||
-      !std::isfinite(static_cast<float>(X[static_cast<std::size_t>(first)])))
+      !std::isfinite(static_cast<float>(X[static_cast<std::size_t>(first)])) ||
+      !LastXRefusal(static_cast<float>(X[static_cast<std::size_t>(first)]), step, last - first + 1)
+           .empty())
     step = 0;
   TracePointWriter writer;
   TraceWriteResult r =

@@ -129,8 +129,9 @@ std::string BinaryHeaderBytes(const DataSetHeader& header, const MarkerList& mar
                               std::int32_t pointCount, float step, double firstX);
 
 // The one way a value of a data file goes into single precision: what that precision cannot
-// hold (a finite value beyond its range becomes an infinity, a non-zero one below its smallest
-// becomes 0) is counted, and the first few are kept for what the save then says.
+// hold (a finite value beyond its range becomes an infinity, one below its smallest normal value
+// becomes 0 or a neighbour that is not it) is counted, and the first few are kept for what the
+// save then says.
 class SingleNarrowing {
  public:
   // v as the file stores it; `point` (1-based) and whether it is an X name it in the text.
@@ -146,6 +147,9 @@ class SingleNarrowing {
   // What `holder` ("The file <path>", "The result of ...") could not hold: how many values, and
   // the first few as they were and as they are stored. Empty when every value is kept.
   std::string text(const std::string& holder) const;
+  // The same of a text file whose points a reader takes in single precision: what the file at
+  // `path` holds that it could not take as it is.
+  std::string readText(const std::string& path) const;
 
  private:
   void note(double v, float f, std::int64_t point, bool isX);

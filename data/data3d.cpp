@@ -25,6 +25,8 @@
 #include <immintrin.h>
 #endif
 
+#include "core/app_state.h"
+#include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
@@ -162,9 +164,13 @@ double roundDecimals(double x, int decimals) {
   return core::RoundHalfEven(scaled) / scale;
 }
 
-// Number text of a data line: the default form in the user's decimal mark.
-std::string localeNumber(double x) {
-  return core::VbDoubleText(x);
+// Number text of a data line: the default form in the user's decimal mark, rounded to
+// `decimals` places as the format has always written it where that reads back as the value the
+// set keeps, else with the fewest significant digits that do (a time of 1e-7 s is no 0).
+std::string heldNumber(double x, int decimals) {
+  std::string text = core::VbDoubleText(roundDecimals(x, decimals));
+  if (core::TextKeeps(text, core::gDecimalSeparator, x, core::KeptAs::TraceValue)) return text;
+  return core::HeldNumberText(x, 1, core::gDecimalSeparator, core::KeptAs::TraceValue);
 }
 
 // --- Buffered output through a temporary file -----------------------------------------------
@@ -707,7 +713,7 @@ struct UnreadFields {
 };
 
 bool readText(TextLineReader& in, Data3D& out, std::string& timeUnit, std::string& valueUnit,
-              UnreadFields& unread) {
+              UnreadFields& unread, std::string& refusal) {
   Data3D d;
   std::string tUnit, vUnit;
   if (!readTextHeader(in, d.Header, tUnit, vUnit)) return false;
@@ -730,6 +736,15 @@ bool readText(TextLineReader& in, Data3D& out, std::string& timeUnit, std::strin
       unread.firstLine = dataLine;
     return v;
   };
+  // A wavelength or a time of the axes, which their searches and the binary form take in single
+  // precision: one that precision cannot hold is refused, naming its line.
+  auto axis = [&](std::string_view field, const char* name, double& v) {
+    v = number(field);
+    if (!core::SingleLoses(v)) return true;
+    refusal = core::SingleRefusalText(
+        field, std::string(name) + " on data line " + std::to_string(dataLine), v);
+    return false;
+  };
   while (in.next(line)) {
     if (line.empty()) {
       blankSeen = true;  // only blank lines may follow
@@ -738,12 +753,18 @@ bool readText(TextLineReader& in, Data3D& out, std::string& timeUnit, std::strin
     if (blankSeen) return false;
     ++dataLine;
     line = linescan::DataLineBody(line);
+    // A wavelength, a time and a value, separated by TABs: a line short of one is refused,
+    // naming it. The value is the third field; fields after it are ignored, as a trace's after
+    // its Y.
     const std::size_t tab1 = line.find('\t');
-    if (tab1 == std::string_view::npos) return false;
-    const std::size_t tab2 = line.find('\t', tab1 + 1);
-    if (tab2 == std::string_view::npos) return false;
-    const double w = number(line.substr(0, tab1));
-    // The value is the third field; fields after it are ignored, as a trace's after its Y.
+    const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string_view::npos) {
+      refusal = "Data line " + std::to_string(dataLine) + " of the file, " + ShownLine(line) +
+                ", is not a wavelength, a time and a value separated by TABs.";
+      return false;
+    }
+    double w = 0;
+    if (!axis(line.substr(0, tab1), "the wavelength", w)) return false;
     const std::size_t tab3 = line.find('\t', tab2 + 1);
     const double v = number(line.substr(
         tab2 + 1, tab3 == std::string_view::npos ? std::string_view::npos : tab3 - tab2 - 1));
@@ -757,7 +778,9 @@ bool readText(TextLineReader& in, Data3D& out, std::string& timeUnit, std::strin
     if (d.Wavelengths.size() == 1) {
       // The times are those of the first block: a later block's time field is not read, so
       // what it holds is lost to nobody.
-      d.Times.push_back(number(line.substr(tab1 + 1, tab2 - tab1 - 1)));
+      double t = 0;
+      if (!axis(line.substr(tab1 + 1, tab2 - tab1 - 1), "the time", t)) return false;
+      d.Times.push_back(t);
     } else if (inBlock >= timesPerBlock) {
       return false;  // a block longer than the first
     }
@@ -810,16 +833,16 @@ bool Write3DTextFile(const std::string& path, const Data3D& data, const std::str
   out.put("\"_DATA\"\r\n");
   const std::size_t nT = data.timeCount();
   std::vector<std::string> timeTexts(nT);
-  for (std::size_t t = 0; t < nT; ++t) timeTexts[t] = localeNumber(roundDecimals(data.Times[t], 6));
+  for (std::size_t t = 0; t < nT; ++t) timeTexts[t] = heldNumber(data.Times[t], 6);
   std::string line;
   for (std::size_t w = 0; w < data.wavelengthCount(); ++w) {
-    const std::string wText = localeNumber(roundDecimals(data.Wavelengths[w], 2));
+    const std::string wText = heldNumber(data.Wavelengths[w], 2);
     for (std::size_t t = 0; t < nT; ++t) {
       line = wText;
       line += '\t';
       line += timeTexts[t];
       line += '\t';
-      line += localeNumber(roundDecimals(data.value(w, t), 6));
+      line += heldNumber(data.value(w, t), 6);
       line += kCrLf;
       out.put(line);
     }
@@ -885,7 +908,11 @@ bool Read3D(const std::string& path, Data3D& data, std::string& timeUnit, std::s
   }
   TextLineReader text;
   UnreadFields unread;
-  if (!text.open(path) || !readText(text, data, timeUnit, valueUnit, unread)) return false;
+  std::string refusal;
+  if (!text.open(path) || !readText(text, data, timeUnit, valueUnit, unread, refusal)) {
+    if (notice) *notice = refusal;
+    return false;
+  }
   data.Header.Source = text.kept();
   if (notice) *notice = unread.notice(path);
   return true;
@@ -909,11 +936,11 @@ bool Read3DFileWaiting(const std::string& path, Data3D& data, std::string& timeU
         ok = Read3D(path, read, t, v, &told, &percent);
       },
       waiting);
+  if (notice) *notice = std::move(told);
   if (!ok) return false;
   data = std::move(read);
   timeUnit = std::move(t);
   valueUnit = std::move(v);
-  if (notice) *notice = std::move(told);
   return true;
 }
 

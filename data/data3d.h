@@ -114,7 +114,10 @@ bool Save3DFile(const std::string& path, const Data3D& data, const std::string& 
 // is the file as it was read; on failure (a file of
 // neither form, a damaged file, a read error) nothing is changed and the caller shows
 // kOpen3DFailedMessage. A field of the text form that holds no number reads NaN; `notice` (when
-// given) then receives how many there are, for the caller to say (empty when there are none).
+// given) then receives how many there are, for the caller to say (empty when there are none). A
+// text file is refused for a data line short of a wavelength, a time and a value separated by
+// TABs, or for a wavelength or a time single precision cannot hold: `notice` then receives why,
+// naming the line, for the caller to say after kOpen3DFailedMessage.
 bool Read3DFile(const std::string& path, Data3D& data, std::string& timeUnit,
                 std::string& valueUnit, std::string* notice = nullptr);
 // As Read3DFile, beside the calling thread's events (RunBesideEvents: the windows draw, keys and

@@ -174,7 +174,8 @@ bool ReadFileUnits(const std::string& path, std::string& xUnit, std::string& yUn
          ReadMultiYUnits(path, xUnit, yUnit);
 }
 
-TraceFileError FileUnitsError(const std::string& path) {
+TraceFileError FileUnitsError(const std::string& path, std::string* reason) {
+  if (reason) reason->clear();
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? TraceFileError::Missing
@@ -203,9 +204,12 @@ TraceFileError FileUnitsError(const std::string& path) {
   if (startsWith(first, fxa::kMultiMagicLine)) return TraceFileError::BadHeader;
   if (!startsWith(first, fxa::kMagicLine)) return TraceFileError::WrongMagic;
   in.close();
-  const TraceFileError a = ReadAsciiTrace(path).error;
-  return a == TraceFileError::None || a == TraceFileError::WrongMagic ? TraceFileError::BadHeader
-                                                                      : a;
+  const TraceReadResult read = ReadAsciiTrace(path);
+  const TraceFileError a = read.error;
+  if (a == TraceFileError::None || a == TraceFileError::WrongMagic)
+    return TraceFileError::BadHeader;
+  if (reason) *reason = read.reason;
+  return a;
 }
 
 bool ReadBinaryUnits(const std::string& path, std::string& xUnit, std::string& yUnit) {

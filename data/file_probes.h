@@ -25,8 +25,9 @@ bool ReadMultiYComment(const std::string& path, std::string& text, std::int16_t&
 bool ReadFileUnits(const std::string& path, std::string& xUnit, std::string& yUnit);
 // Why ReadFileUnits found no units in the file: the file itself (missing, a folder, empty,
 // unreadable), else what the reader of its kind found wrong; WrongMagic (Not3DFile while Save3D
-// is set) for a file of no known kind.
-TraceFileError FileUnitsError(const std::string& path);
+// is set) for a file of no known kind. `reason`, when given, receives what that reader says of
+// the line or the key at fault, where it names one.
+TraceFileError FileUnitsError(const std::string& path, std::string* reason = nullptr);
 bool ReadBinaryUnits(const std::string& path, std::string& xUnit, std::string& yUnit);
 bool ReadAsciiUnits(const std::string& path, std::string& xUnit, std::string& yUnit);
 bool ReadMultiYUnits(const std::string& path, std::string& xUnit, std::string& yUnit);

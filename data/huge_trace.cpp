@@ -1039,9 +1039,12 @@ bool isTraceKind(std::int16_t kind) {
   return kind == kBinaryTraceFile || kind == kAsciiTraceFile;
 }
 
-// Why the source of a copy cannot be used: which file, and why.
-TraceWriteResult sourceFailure(const std::string& source, TraceFileError e) {
-  return WriteFailure(e, "File: " + source + "\r" + std::string(TraceFileErrorReason(e)));
+// Why the source of a copy cannot be used: which file, and why (`reason` where the error alone
+// does not say it).
+TraceWriteResult sourceFailure(const std::string& source, TraceFileError e,
+                               const std::string& reason = {}) {
+  return WriteFailure(e, "File: " + source + "\r" +
+                             (reason.empty() ? std::string(TraceFileErrorReason(e)) : reason));
 }
 
 // The file is no longer the one loaded, or no longer as it was: what the window shows is not
@@ -1298,7 +1301,8 @@ TraceWriteResult copyHugeTrace(const std::string& source, const std::string& tar
     if (!multiColumn) {
       const TraceFileError e = keys.openKeys(source);
       if (e != TraceFileError::None)
-        return header.Source.known() ? changedSinceLoaded(source) : sourceFailure(source, e);
+        return header.Source.known() ? changedSinceLoaded(source)
+                                     : sourceFailure(source, e, keys.refusal());
       if (IdentityOfOpenFile(keys.reader().descriptor()) != before)
         return changedSinceLoaded(source);
     }

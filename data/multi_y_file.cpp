@@ -92,7 +92,9 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
     if (static_cast<std::size_t>(last) >= Y[static_cast<std::size_t>(k)].size())
       return WriteFailure(TraceFileError::BadRange);
   }
-  const float step = forceXY ? 0.0f : core::FindConstantStep(X, first, last);
+  float step = forceXY ? 0.0f : core::FindConstantStep(X, first, last);
+  // A first X or a last X its readers would refuse: every row keeps its X.
+  if (step > 0 && !StepFormHolds(firstX, step, last - first + 1)) step = 0;
   platform::SafeFileWriter file(path);
   replaces.setOn(file);
   if (!file.open()) return WriteFailure(TraceFileError::WriteFailed, file.failureDetail());
@@ -177,16 +179,50 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   if (line != kMultiYMagicLine) return kNotMulti;
 
   std::string key, value;
-  ReadKeyValueLine(in, key, value);
-  if (key != "_UNITX") return kMalformed;
+  HeaderLines keys;
+  // The next key line; the line read last is what a refusal names.
+  auto readOn = [&] {
+    std::string_view read;
+    const bool got = in.next(read);
+    if (!got) read = {};
+    KeyLineTexts(in, read, key, value);
+    keys.read(got, read);
+  };
+  // Why the file is refused, for the load to say.
+  auto refuseFor = [&](std::string why) {
+    if (notice) *notice = std::move(why);
+    return kMalformed;
+  };
+  // A read that failed (the file cut or unreadable meanwhile).
+  auto unreadable = [&] {
+    return refuseFor(std::string(TraceFileErrorReason(TraceFileError::Unreadable)));
+  };
+  // A line that is not the `wanted` key line that belongs there, named; at the end of the file,
+  // no data.
+  auto refuse = [&](std::string_view wanted) {
+    std::string why = keys.misplaced(wanted);
+    return refuseFor(why.empty() ? std::string(TraceFileErrorReason(TraceFileError::MissingData))
+                                 : why);
+  };
+  // A header value that single precision cannot hold, or that is no number: the file is refused
+  // naming it.
+  auto single = [&](double& to, bool placesX) {
+    std::string why;
+    if (ReadHeaderSingle(value, key, to, why, placesX) == TraceFileError::None) return true;
+    if (notice) *notice = why;
+    return false;
+  };
+  readOn();
+  if (key != "_UNITX") return refuse("_UNITX");
   const std::string xUnit = value;
-  ReadKeyValueLine(in, key, value);
-  if (key != "_NBY") return kMalformed;
+  readOn();
+  if (key != "_NBY") return refuse("_NBY");
   // A key line's number that holds none leaves the file malformed.
   double number = 0;
-  if (!ReadDataNumber(value, number)) return kMalformed;
+  const bool counted = ReadDataNumber(value, number);
   const double columns = core::RoundHalfEven(number);
-  if (!(columns >= 1)) return kMalformed;  // a file of no trace
+  if (!counted || !(columns >= 1))  // a file of no trace
+    return refuseFor("The value " + trimSpaces(value) + " of \"_NBY\" is not a number of columns.");
 
   // Room: free slots in slot order, as many as there are columns.
   std::vector<int> free;
@@ -202,44 +238,57 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
 
   std::vector<Column> cols(n);
   for (std::size_t k = 0; k < n; ++k) {
-    ReadKeyValueLine(in, key, value);
-    if (key != "_UNITY" + std::to_string(k + 1)) return kMalformed;
+    readOn();
+    const std::string wanted = "_UNITY" + std::to_string(k + 1);
+    if (key != wanted) return refuse(wanted);
     cols[k].yUnit = value;
   }
   MarkerList readMarkers;
   readMarkers.Count = 0;
-  ReadKeyValueLine(in, key, value);
+  readOn();
   while (key == "_MARK") {
-    if (readMarkers.Count >= kMaxMarkers || !ReadDataNumber(value, number)) return kMalformed;
+    if (readMarkers.Count >= kMaxMarkers)
+      return refuseFor("The file holds more than " + std::to_string(kMaxMarkers) + " markers.");
+    if (!single(number, false)) return kMalformed;
     ++readMarkers.Count;
     readMarkers.X[static_cast<std::size_t>(readMarkers.Count)] = static_cast<float>(number);
-    ReadKeyValueLine(in, key, value);
+    readOn();
   }
   for (std::size_t k = 0; k < n; ++k) {
     const std::string wanted = "_COMMENT" + std::to_string(k + 1);
     if (key != wanted) continue;
     cols[k].comment = trimSpaces(value);
-    ReadKeyValueLine(in, key, value);
+    readOn();
     while (key == wanted) {
       cols[k].comment += kCrLf;
       cols[k].comment += trimSpaces(value);
-      ReadKeyValueLine(in, key, value);
+      readOn();
     }
   }
   double step = 0, firstX = 0;
-  if (key != "_DELTAX" || !ReadDataNumber(value, step)) return kMalformed;
-  ReadKeyValueLine(in, key, value);
+  if (key != "_DELTAX") return refuse("_DELTAX");
+  if (!single(step, true)) return kMalformed;
+  readOn();
   if (key == "_FIRSTX") {
-    if (!ReadDataNumber(value, firstX)) return kMalformed;
-    ReadKeyValueLine(in, key, value);
+    if (!single(firstX, true)) return kMalformed;
+    readOn();
   }
+  if (key.substr(0, 5) != "_DATA") return refuse("_DATA");
   // A row holds a Y for every column, after its X where there is no step; one that lacks a
   // column ends the data as a field that holds no number does.
   const linescan::DataFields fields =
       linescan::DataFields::Columns(static_cast<int>(n), step == 0);
+  const std::int64_t dataLine = keys.number(), dataStart = in.tell();
   std::int64_t dataEnd = 0;
   const std::int64_t rows = CountDataLines(in, key, fields, &dataEnd);
-  if (rows < 1 || rows > std::numeric_limits<std::int32_t>::max() || in.failed()) return kMalformed;
+  if (in.failed()) return unreadable();
+  if (rows < 1)
+    return refuseFor(NoDataReason(in, dataStart, dataLine, static_cast<int>(n), step == 0));
+  if (rows > std::numeric_limits<std::int32_t>::max())
+    return refuseFor(std::string(TraceFileErrorReason(TraceFileError::TooManyLines)));
+  if (step != 0) {
+    if (std::string why = LastXRefusal(firstX, step, rows); !why.empty()) return refuseFor(why);
+  }
   const std::int64_t factor = rows > kMaxWholePoints ? rows / kDecimatedPoints : 1;
   const std::int32_t loaded =
       static_cast<std::int32_t>(rows > kMaxWholePoints ? kDecimatedPoints : rows);
@@ -263,7 +312,7 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   // The counted rows are data: each of their fields holds a number.
   for (std::int32_t j = 1; j <= loaded; ++j) {
     if (huge) index.offset.push_back(in.tell());
-    if (!in.next(line)) return kMalformed;
+    if (!in.next(line)) return unreadable();
     DataLineFields row(line);
     std::string_view field;
     double x = 0;
@@ -284,7 +333,7 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
     if (j == loaded) {
       lastRow.assign(line);
     } else if (in.skip(factor - 1) != factor - 1) {
-      return kMalformed;
+      return unreadable();
     }
   }
   double lastX = 0;
@@ -304,7 +353,7 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
     }
     lastX = ReadKeyNumber(lastRow);
   }
-  if (in.failed()) return kMalformed;
+  if (in.failed()) return unreadable();
   // What followed the rows, which their count left out.
   if (notice) *notice = TextAfterDataNotice(path, in, dataEnd, rows);
 

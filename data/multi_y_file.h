@@ -61,7 +61,10 @@ TraceWriteResult SaveMultiYFile(const std::string& path, const data::PlotSet& se
 // success leaves the set and the markers as they were. The recent files are the caller's. The
 // rows end at the first line that is not data (a field that holds no number among them); on a
 // success `notice` (when given) receives what the load has to tell of the lines after them, as
-// a trace's load tells it.
+// a trace's load tells it. On -1 but for want of room `notice` receives why: a line that is not
+// the key line that belongs there, a header value single precision cannot hold, each named; no
+// column, more than 50 markers, no data row (the line where the rows begin named), a read
+// error.
 std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerList& markers,
                             std::string* notice = nullptr);
 

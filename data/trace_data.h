@@ -33,6 +33,8 @@ enum class TraceFileError {
   BadHeader,       // binary: point count not a whole number from 1 to 2^31 - 1, or the X step
                    // or the stored first X not a finite number; ASCII: a marker, the X step or
                    // the first X that is not a number
+  Unheld,          // a value of the header (a marker, the X step, the first or the last X) that
+                   // single precision, in which the trace keeps it, cannot hold
   ShortFile,       // the file ends before the points its header announces
   LengthMismatch,  // the file holds more bytes than its header announces
   MissingYUnit,    // ASCII: no "_UNITY" line where it belongs
@@ -57,6 +59,9 @@ struct TraceData {
 struct TraceReadResult {
   TraceFileError error = TraceFileError::None;
   std::string message;  // kLoadFailureText + the path when the read failed
+  // Why it failed where the error alone does not say it: the line or the key at fault, and what
+  // it holds. Empty otherwise.
+  std::string reason;
   // What a successful read has to tell the user: text after the data that was not read.
   std::string notice;
   TraceData trace;
@@ -80,17 +85,21 @@ struct TraceWriteResult {
 // Why a file could not be read, as the second line of the load messages: "Can not read file
 // <path>" CR <reason>.
 std::string_view TraceFileErrorReason(TraceFileError error);
-// message, a carriage return and the reason (the message alone when there is none).
-std::string WithErrorReason(std::string_view message, TraceFileError error);
+// message, a carriage return and the reason: `reason` where it is given, else the error's own
+// (the message alone when there is none).
+std::string WithErrorReason(std::string_view message, TraceFileError error,
+                            std::string_view reason = {});
 // Why a whole read of a file (platform::ReadWholeFile, whose error it takes) read nothing, as the
 // file's readers say it: Missing, Folder, NotRegular (a pipe or a device) or Unreadable; None
 // for 0. A file of more bytes than its reader takes (EFBIG) is the reader's own to name.
 TraceFileError WholeFileError(int error);
 
-inline TraceReadResult ReadFailure(TraceFileError error, const std::string& path) {
+inline TraceReadResult ReadFailure(TraceFileError error, const std::string& path,
+                                   std::string reason = {}) {
   TraceReadResult r;
   r.error = error;
   r.message = std::string(kLoadFailureText) + path;
+  r.reason = std::move(reason);
   return r;
 }
 

@@ -34,6 +34,8 @@ std::string_view TraceFileErrorReason(TraceFileError error) {
       return "This is not a 3D data file.";
     case TraceFileError::BadHeader:
       return "The file's header is damaged.";
+    case TraceFileError::Unheld:
+      return "The file's header holds a value single precision cannot hold.";
     case TraceFileError::ShortFile:
       return "The file ends before its points.";
     case TraceFileError::LengthMismatch:
@@ -73,9 +75,10 @@ TraceFileError WholeFileError(int error) {
   }
 }
 
-std::string WithErrorReason(std::string_view message, TraceFileError error) {
+std::string WithErrorReason(std::string_view message, TraceFileError error,
+                            std::string_view given) {
   std::string text(message);
-  const std::string_view reason = TraceFileErrorReason(error);
+  const std::string_view reason = given.empty() ? TraceFileErrorReason(error) : given;
   if (!reason.empty()) text.append("\r").append(reason);
   return text;
 }
@@ -100,6 +103,7 @@ void TracePointReader::close() {
   text_.reset();
   kind_ = 0;
   step_ = 0;
+  narrowing_ = {};
 }
 
 bool TracePointReader::openBinary(const std::string& path) {
@@ -136,12 +140,12 @@ bool TracePointReader::readPoint(std::int32_t n, float firstX, float& x, float& 
   if (step_ != 0) {
     x = static_cast<float>(static_cast<double>(firstX) +
                            static_cast<double>(step_) * static_cast<double>(n - 1));
-    y = static_cast<float>(ReadKeyNumber(line));
+    y = narrowing_(ReadKeyNumber(line), n);
   } else {
     double px = 0, py = 0;
     ReadDataPair(line, px, py);
-    x = static_cast<float>(px);
-    y = static_cast<float>(py);
+    x = narrowing_(px, n, true);
+    y = narrowing_(py, n);
   }
   return true;
 }
@@ -279,7 +283,7 @@ void TracePointWriter::writePoints(const float* x, const float* y, std::int32_t 
   }
 }
 
-TraceWriteResult TracePointWriter::commit() {
+TraceWriteResult TracePointWriter::commit(const std::string& holder) {
   if (!impl_) return WriteFailure(TraceFileError::WriteFailed);
   std::unique_ptr<Impl> w = std::move(impl_);
   // A binary file must hold exactly the points its header announces.
@@ -290,7 +294,7 @@ TraceWriteResult TracePointWriter::commit() {
   if (!w->buffer.empty()) w->file.write(w->buffer);
   if (!w->file.commit()) return WriterFailure(w->file);
   TraceWriteResult r;
-  r.notice = w->narrow.text("The file " + w->path);
+  r.notice = w->narrow.text(holder.empty() ? "The file " + w->path : holder);
   r.written = w->file.written();
   return r;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "data/binary_trace.h"
 #include "data/data_set_header.h"
 #include "data/trace_data.h"
 #include "platform/safe_write.h"
@@ -45,12 +46,15 @@ class TracePointReader {
   bool readPoint(std::int32_t n, float firstX, float& x, float& y);
   // True when nothing is left to read (an ASCII file at its end, a binary one never).
   bool atEnd();
+  // What single precision could not hold of the values an ASCII file's points were read from.
+  const SingleNarrowing& narrowing() const { return narrowing_; }
 
  private:
   std::int16_t kind_ = 0;
   float step_ = 0;
   std::unique_ptr<BinaryTraceFile> binary_;
   std::unique_ptr<TextLineReader> text_;
+  SingleNarrowing narrowing_;
 };
 
 // A failed open or commit of a trace file's writer: NameTaken where a file that may replace
@@ -86,8 +90,9 @@ class TracePointWriter {
   void writePoints(const float* x, const float* y, std::int32_t n);
   std::int32_t written() const { return written_; }
   // Completes the file and puts it in place of the target. Fails, leaving the target as it was,
-  // when a write failed or a binary file did not get the announced number of points.
-  TraceWriteResult commit();
+  // when a write failed or a binary file did not get the announced number of points. The notice
+  // says what single precision could not hold as `holder` (empty: "The file <path>").
+  TraceWriteResult commit(const std::string& holder = {});
 
  private:
   struct Impl;

@@ -25,6 +25,13 @@ double TypedNumber(std::string_view text) {
   return v;
 }
 
+bool BeginsTypedNumber(std::string_view text) {
+  std::size_t used = 0;
+  bool beyond = false;
+  ReadLeadingNumber(text, used, NumberForm::Typed, &beyond);
+  return used > 0 || beyond;
+}
+
 double TypedBoxNumber(std::string_view text) {
   double v = 0;
   if (ReadTypedNumber(text, v)) return v;

@@ -19,6 +19,9 @@ bool ReadTypedNumber(std::string_view text, double& value);
 
 // The same, a number out of range reading 0.
 double TypedNumber(std::string_view text);
+// Whether the text begins with a number as ReadTypedNumber reads it (one it cannot hold
+// included): false for an empty text, blanks alone or a word, which it reads as 0.
+bool BeginsTypedNumber(std::string_view text);
 
 // The number of a box that a check or the narrowing of typed singles (core::TypedSingles) then
 // takes: as TypedNumber, but a number the form cannot hold is never 0: a decimal one beyond the

@@ -1,5 +1,6 @@
 // Any bytes given to the Jasco reader: no crash and no read outside the file; an accepted file
-// gives one to four traces of the declared point count, a refused one a message.
+// gives one to four traces of the declared point count, a refused one (its header, or X that
+// single precision cannot hold) a message.
 
 #include <cstdint>
 #include <string>
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   (void)io::JascoDateText(record.MeasurementDate);
   std::vector<io::ImportedTrace> traces;
   const bool loaded = io::LoadJascoTraces(in, traces, message);
-  fuzz::Check(loaded == ok);
+  // A readable header may still give X that single precision cannot hold: refused, saying so.
+  fuzz::Check(loaded ? ok : !message.empty());
   if (!loaded) return 0;
   fuzz::Check(traces.size() == static_cast<std::size_t>(channels));
   for (const io::ImportedTrace& t : traces) {

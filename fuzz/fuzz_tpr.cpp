@@ -1,5 +1,5 @@
 // Any bytes given to the temperature sequence reader: no crash; an accepted file gives at least
-// one phase, and written back and read again it gives the same phases.
+// one phase, and written back and read again it gives the same phases, value for value.
 
 #include <cstdint>
 #include <string>
@@ -26,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   if (!any) return 0;
   std::vector<titrator::TemperaturePhase> again;
   fuzz::Check(titrator::ReadTemperatureSequenceFile(out, again) == titrator::TprRead::Ok);
-  fuzz::Check(again.size() == phases.size());
+  fuzz::Check(again == phases);
   return 0;
 }

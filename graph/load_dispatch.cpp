@@ -84,9 +84,10 @@ std::string WindowCaptionOf(QObject* window) {
   return platform::ToCp1252(window->property("windowTitle").toString());
 }
 
-std::string UnreadableFileText(const std::string& path, data::TraceFileError why) {
-  return data::WithErrorReason("Can not read file " + data::ShortenPath(path, kShortPathWidth),
-                               why);
+std::string UnreadableFileText(const std::string& path, data::TraceFileError why,
+                               const std::string& reason) {
+  return data::WithErrorReason("Can not read file " + data::ShortenPath(path, kShortPathWidth), why,
+                               reason);
 }
 
 bool ChooseTargetWindow(const std::string& command, const std::string& path,
@@ -97,7 +98,9 @@ bool ChooseTargetWindow(const std::string& command, const std::string& path,
 
   std::string xUnit, yUnit;
   if (!data::ReadFileUnits(path, xUnit, yUnit)) {
-    warn(UnreadableFileText(path, data::FileUnitsError(path)), command);
+    std::string reason;
+    const data::TraceFileError why = data::FileUnitsError(path, &reason);
+    warn(UnreadableFileText(path, why, reason), command);
     return false;
   }
   windowKind = graph::kAnalysisWindow;
@@ -261,7 +264,14 @@ std::vector<int> ReadListedFiles(ListedFilesTarget& target) {
   const std::string first = data::JoinPath(data::gFilePath, listed(1));
   std::string notice;
   const std::int16_t columns = ReadMultiYFile(first, set, target.SharedMarkers, &notice);
-  if (columns == -1) return filled;
+  if (columns == -1) {
+    // Refused for a line or a value it holds: which one.
+    if (!notice.empty())
+      warn(std::string(data::kLoadFailureText) + data::ShortenPath(first, kShortPathWidth) + "\r" +
+               notice,
+           mainCaption());
+    return filled;
+  }
   if (columns > 0) {
     // Loaded, with what the file held beyond its rows told.
     if (!notice.empty()) warn(notice, mainCaption());
@@ -292,7 +302,7 @@ std::vector<int> ReadListedFiles(ListedFilesTarget& target) {
       if (!r.ok()) {
         warn(data::WithErrorReason(
                  std::string(data::kLoadFailureText) + data::ShortenPath(path, kShortPathWidth),
-                 r.error),
+                 r.error, r.reason),
              mainCaption());
         continue;
       }

@@ -34,7 +34,8 @@ inline constexpr const char* kAddFileCommand = "Add File";
 inline constexpr const char* kLoadBlankCommand = "Load Blank File";
 // "Can not read file" with the path shortened as the load warnings show it and the reason on a
 // second line: a missing file is not a damaged one.
-std::string UnreadableFileText(const std::string& path, data::TraceFileError why);
+std::string UnreadableFileText(const std::string& path, data::TraceFileError why,
+                               const std::string& reason = {});
 
 inline constexpr const char* kTooManyPlotsText =
     "Can not draw more than 10 plots\r on the same graph.";

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <utility>
 #include "core/app_state.h"
+#include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
@@ -333,13 +334,27 @@ bool LoadJascoTraces(const std::string& path, std::vector<ImportedTrace>& traces
   first.X.assign(size, 0.0);
   first.Y.assign(size, 0.0);
   first.PointCount = n;
+  // The X the start, the pitch or the file and the unit's factor give go into single-precision
+  // fields (the X range of the header, the zoom's limits): one that precision cannot hold refuses
+  // the file, said as that product (of singles it would be Inf, or a neighbour kept unsaid).
+  auto unheldX = [&](double x, std::int32_t i) {
+    if (!core::SingleLoses(x) && !std::isinf(x)) return false;
+    message = core::SingleRefusalText(core::FormatSignificant(x, 7, false),
+                                      "the X of point " + std::to_string(i), x);
+    return true;
+  };
   if (r.DataArrayType == 1) {
-    for (std::int32_t i = 1; i <= n; ++i)
-      first.X[static_cast<std::size_t>(i)] = factor * static_cast<float>(next());
+    for (std::int32_t i = 1; i <= n; ++i) {
+      const float x = static_cast<float>(next());
+      if (unheldX(static_cast<double>(factor) * x, i)) return false;
+      first.X[static_cast<std::size_t>(i)] = factor * x;
+    }
   } else {
-    for (std::int32_t i = 1; i <= n; ++i)
-      first.X[static_cast<std::size_t>(i)] =
-          static_cast<double>(factor) * ((i - 1) * r.Pitch + r.StartX);
+    for (std::int32_t i = 1; i <= n; ++i) {
+      const double x = static_cast<double>(factor) * ((i - 1) * r.Pitch + r.StartX);
+      if (unheldX(x, i)) return false;
+      first.X[static_cast<std::size_t>(i)] = x;
+    }
   }
   for (std::int32_t i = 1; i <= n; ++i) first.Y[static_cast<std::size_t>(i)] = next();
 

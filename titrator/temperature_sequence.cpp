@@ -9,6 +9,7 @@
 
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "data/ascii_trace.h"
 #include "data/loaded_file.h"
 #include "data/trace_data.h"
 #include "data/typed_number.h"
@@ -20,6 +21,9 @@
 namespace titrator {
 
 namespace {
+
+// What every line after the title holds.
+constexpr const char* kPhaseLineText = "a duration and a temperature separated by a TAB.";
 
 // A number joined into a message: one leading blank when not negative.
 std::string joined(double v) {
@@ -49,10 +53,9 @@ std::string TemperatureBoundsText() {
 bool SequenceNumber(const std::string& text, float& value) {
   double v = 0;
   // Its decimal mark "," or ".", as the window's boxes take it (a file edited elsewhere may hold
-  // 37,5, which read 37). Beyond the range of a double or of a single: no number the sequence can
-  // hold.
-  if (!data::ReadTypedNumber(core::WithDotMark(text), v) ||
-      !(std::abs(v) <= std::numeric_limits<float>::max())) {
+  // 37,5, which read 37). Beyond the range of a double, or what single precision cannot hold: no
+  // number the sequence can hold.
+  if (!data::ReadTypedNumber(core::WithDotMark(text), v) || core::SingleLoses(v)) {
     value = 0;
     return false;
   }
@@ -224,8 +227,9 @@ std::string TemperatureSequenceText(const TemperatureSequence& s) {
   std::string text = std::string(kTprTitle) + "\r\n";
   for (std::int32_t p = 1; p <= s.SequenceCount; ++p) {
     const TemperaturePhase& ph = s.Phases[static_cast<std::size_t>(p)];
-    text +=
-        core::VbSingleTextDot(ph.Duration) + "\t" + core::VbSingleTextDot(ph.Temperature) + "\r\n";
+    // The general form of a single, with more than its 7 digits where they do not give it back.
+    text += core::HeldNumberText(ph.Duration, 7, ".", core::KeptAs::Single) + "\t" +
+            core::HeldNumberText(ph.Temperature, 7, ".", core::KeptAs::Single) + "\r\n";
   }
   return text;
 }
@@ -261,7 +265,8 @@ bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
 }
 
 TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<TemperaturePhase>& phases,
-                                    platform::FileIdentity* source) {
+                                    platform::FileIdentity* source, std::string* refusal) {
+  if (refusal) refusal->clear();
   phases.assign(1, TemperaturePhase{});
   // What writes killed in the file's folder left there goes now, as at a trace's load.
   platform::RemoveSafeWriteLeftoversBeside(path);
@@ -297,21 +302,53 @@ TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<Tempera
     return true;
   };
   if (!next() || line != kTprTitle) return TprRead::NotTpr;
+  std::int64_t number = 1;     // of the line read last, the title's being 1
+  std::int64_t emptyLine = 0;  // the first of the empty lines read since the last phase
+  auto refuse = [&](TprRead r, std::string why) {
+    phases.assign(1, TemperaturePhase{});
+    if (refusal) *refusal = std::move(why);
+    return r;
+  };
   while (next()) {
-    const std::size_t tab = line.find('\t');
-    TemperaturePhase ph;
-    if (!SequenceNumber(std::string(line.substr(0, tab)), ph.Duration) ||
-        (tab != std::string_view::npos &&
-         !SequenceNumber(std::string(line.substr(tab + 1)), ph.Temperature))) {
-      phases.assign(1, TemperaturePhase{});
-      return TprRead::Unheld;
+    ++number;
+    // Empty lines after the last phase hold nothing; one before a phase holds none either.
+    if (line.empty()) {
+      if (emptyLine == 0) emptyLine = number;
+      continue;
     }
+    const std::string at = "line " + std::to_string(number);
+    if (emptyLine != 0)
+      return refuse(TprRead::BadLine, "Line " + std::to_string(emptyLine) +
+                                          " of the file is empty, not " + kPhaseLineText);
+    // A phase is two numbers separated by a TAB: a line without one ("60,20", whose comma a
+    // spreadsheet put between its fields) is refused, never read as one number with a decimal
+    // mark and a temperature nobody gave; so is a field that holds no number ("60<TAB>"), which
+    // read 0 degrees C.
+    const std::size_t tab = line.find('\t');
+    const bool twoFields =
+        tab != std::string_view::npos && line.find('\t', tab + 1) == std::string_view::npos;
+    const std::string duration(line.substr(0, tab)),
+        temperature(twoFields ? line.substr(tab + 1) : std::string_view());
+    if (!twoFields || !data::BeginsTypedNumber(core::WithDotMark(duration)) ||
+        !data::BeginsTypedNumber(core::WithDotMark(temperature)))
+      return refuse(TprRead::BadLine, "Line " + std::to_string(number) + " of the file, " +
+                                          data::ShownLine(line) + ", is not " + kPhaseLineText);
+    TemperaturePhase ph;
+    if (!SequenceNumber(duration, ph.Duration))
+      return refuse(TprRead::Unheld,
+                    core::SingleRefusalText(duration, "the duration on " + at,
+                                            data::TypedBoxNumber(core::WithDotMark(duration))));
+    if (!SequenceNumber(temperature, ph.Temperature))
+      return refuse(TprRead::Unheld,
+                    core::SingleRefusalText(temperature, "the temperature on " + at,
+                                            data::TypedBoxNumber(core::WithDotMark(temperature))));
     phases.push_back(ph);
   }
   return phases.size() > 1 ? TprRead::Ok : TprRead::Empty;
 }
 
-std::string TprReadMessage(TprRead r) {
+std::string TprReadMessage(TprRead r, const std::string& refusal) {
+  if (!refusal.empty()) return refusal;
   switch (r) {
     case TprRead::NotFound:
       return "File not found";
@@ -320,7 +357,9 @@ std::string TprReadMessage(TprRead r) {
     case TprRead::NotTpr:
       return "Selected file is not a Temperature Regulator file";
     case TprRead::Unheld:
-      return "The file holds a number beyond the range of single-precision numbers.";
+      return "The file holds a number single precision cannot hold.";
+    case TprRead::BadLine:
+      return "A line of the file is not " + std::string(kPhaseLineText);
     case TprRead::Folder:
       return std::string(data::TraceFileErrorReason(data::TraceFileError::Folder));
     case TprRead::NotAFile:

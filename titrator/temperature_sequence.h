@@ -29,8 +29,8 @@ struct TemperaturePhase {
 // "Temperature out of bounds  [ -40 °C /  110 °C ]".
 std::string TemperatureBoundsText();
 // A number of a file field: the number at its start, "," or "." as the mark (a field without one
-// reads 0). False, with value 0, for a number beyond the range of a single (or of a double), which the
-// sequence cannot hold.
+// reads 0). False, with value 0, for a number single precision cannot hold (core::SingleLoses) or
+// one beyond the range of a double, which the sequence cannot hold.
 bool SequenceNumber(const std::string& text, float& value);
 
 // A message for the window to show.
@@ -111,16 +111,20 @@ bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
 bool RefuseEmptySequence(const TemperatureSequence& s, SequenceMessage& message);
 
 // NotAFile: a folder, a pipe or a device of that name; Unreadable: it cannot be read.
-// Unheld: a phase holds a number beyond the range of a single, which a phase cannot hold; nothing
-// of the file is taken.
-enum class TprRead { Ok, NotFound, Empty, NotTpr, Folder, NotAFile, Unreadable, Unheld };
+// BadLine: a line after the title is not two fields, a duration and a temperature separated by a
+// TAB, each beginning with a number (an empty line is none, unless only empty lines follow it); Unheld: a phase holds a number
+// single precision cannot hold (beyond its range, or too small for it). Nothing of a refused file
+// is taken.
+enum class TprRead { Ok, NotFound, Empty, NotTpr, Folder, NotAFile, Unreadable, BadLine, Unheld };
 // Reads the phases of a file (1-based, index 0 unused); `source`, when given, receives the
-// identity of the file read, its digest taken from the bytes read.
+// identity of the file read, its digest taken from the bytes read; `refusal`, when given, why a
+// line was refused (BadLine, Unheld), naming the line.
 TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<TemperaturePhase>& phases,
-                                    platform::FileIdentity* source = nullptr);
-// The message of a refused load: for a path that names no readable file, what the file layer
-// says of it.
-std::string TprReadMessage(TprRead r);
+                                    platform::FileIdentity* source = nullptr,
+                                    std::string* refusal = nullptr);
+// The message of a refused load: the refusal of a line where there is one; for a path that
+// names no readable file, what the file layer says of it.
+std::string TprReadMessage(TprRead r, const std::string& refusal = {});
 
 // The printout's lines.
 std::vector<std::string> TemperatureSequencePrintLines(const TemperatureSequence& s);

@@ -8,6 +8,7 @@
 #include "core/app_state.h"
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "data/ascii_trace.h"
 #include "data/file_paths.h"
 #include "data/loaded_file.h"
 #include "data/trace_data.h"
@@ -126,11 +127,15 @@ std::string TitratorFileText() {
   if (a.Defined) {
     lines.push_back(kAutoHeading);
     lines.push_back("Mode\t" + std::to_string(a.Mode));
-    lines.push_back("Init concentration\t" + core::VbSingleText(a.InitialConcentration));
-    lines.push_back("Final concentration\t" + core::VbSingleText(a.FinalConcentration));
-    lines.push_back("Step\t" + core::VbSingleText(a.ConcentrationStep));
-    lines.push_back("Titrant concentration\t" + core::VbSingleText(a.TitrantConcentration));
-    lines.push_back("Volume\t" + core::VbSingleText(a.VolumeToTitrate));
+    // The general form of a single, with more than its 7 digits where they do not give it back.
+    auto single = [](float v) {
+      return core::HeldNumberText(v, 7, core::gDecimalSeparator, core::KeptAs::Single);
+    };
+    lines.push_back("Init concentration\t" + single(a.InitialConcentration));
+    lines.push_back("Final concentration\t" + single(a.FinalConcentration));
+    lines.push_back("Step\t" + single(a.ConcentrationStep));
+    lines.push_back("Titrant concentration\t" + single(a.TitrantConcentration));
+    lines.push_back("Volume\t" + single(a.VolumeToTitrate));
   }
   std::string text;
   for (const std::string& l : lines) text += l + "\r\n";
@@ -182,6 +187,8 @@ class FileLines {
     if (eof()) throw ReadError{"Error number 62 : Input past end of file !"};
     return lines_[next_++];
   }
+  // The number of the line read last in the file, its first line (the magic, read before) being 1.
+  std::size_t lineNumber() const { return next_ + 1; }
 
  private:
   std::vector<std::string> lines_;
@@ -203,11 +210,28 @@ double fieldNumber(std::string_view text) {
   return v;
 }
 
-float toSingle(std::string text) {
+// A value of the automatic sequence, kept in single precision: one beyond its range is the
+// run-time error "Overflow"; one too small for it, which it would keep as 0 or as another value,
+// is refused naming it, after `badFile`.
+float toSingle(std::string text, const std::string& name, const std::string& badFile) {
   std::replace(text.begin(), text.end(), ',', '.');
   const double v = fieldNumber(text);
   if (std::fabs(v) > 3.4028234663852886e38) throw ReadError{"Error number 6 : Overflow !"};
+  if (core::SingleLoses(v))
+    throw ReadError{badFile + "\r" + core::SingleRefusalText(text, name, v)};
   return static_cast<float>(v);
+}
+
+// The fields of a line separated by TABs.
+std::vector<std::string> tabFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t tab = line.find('\t', at);
+    fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+    if (tab == std::string::npos) return fields;
+    at = tab + 1;
+  }
 }
 
 struct Reader {
@@ -215,6 +239,19 @@ struct Reader {
   const std::string badFile;  // "Error in reading ... !"
 
   [[noreturn]] void bad() const { throw ReadError{badFile}; }
+  // The fields of the line just read, which must be `count` fields separated by TABs (`what`):
+  // a value of another field, or none, would stand in one nobody gave.
+  std::vector<std::string> fieldsOf(const std::string& line, std::size_t count,
+                                    const char* what) const {
+    std::vector<std::string> f = tabFields(line);
+    if (f.size() != count) lineRefused(line, what);
+    return f;
+  }
+  // The line just read is not `what`: the file is refused, naming it.
+  [[noreturn]] void lineRefused(const std::string& line, const char* what) const {
+    throw ReadError{badFile + "\rLine " + std::to_string(in.lineNumber()) + " of the file, " +
+                    data::ShownLine(line) + ", is not " + what + "."};
+  }
 
   // "Step n : " + 13-character action [+ " : m mn s s"].
   int readStep(const std::string& line) {
@@ -262,19 +299,23 @@ struct Reader {
   }
 
   void readAutoSequence() {
-    std::vector<std::string> values;
+    std::vector<std::string> names, values;
+    constexpr const char* kNameAndValue = "a name and its value separated by a TAB";
     for (int k = 0; k < 6; ++k) {
-      std::string line = in.next();
-      const std::size_t tab = line.find('\t');
-      values.push_back(tab == std::string::npos ? std::string() : line.substr(tab + 1));
+      const std::string line = in.next();
+      const std::vector<std::string> f = fieldsOf(line, 2, kNameAndValue);
+      // A value that holds no number would be read as 0, which nobody gave.
+      if (!data::BeginsTypedNumber(core::WithDotMark(f[1]))) lineRefused(line, kNameAndValue);
+      names.push_back(f[0]);
+      values.push_back(f[1]);
     }
     AutoTitration& a = gAutoTitration;
     a.Mode = static_cast<std::int16_t>(toInt16(fieldNumber(values[0])));
-    a.InitialConcentration = toSingle(values[1]);
-    a.FinalConcentration = toSingle(values[2]);
-    a.ConcentrationStep = toSingle(values[3]);
-    a.TitrantConcentration = toSingle(values[4]);
-    a.VolumeToTitrate = toSingle(values[5]);
+    a.InitialConcentration = toSingle(values[1], names[1], badFile);
+    a.FinalConcentration = toSingle(values[2], names[2], badFile);
+    a.ConcentrationStep = toSingle(values[3], names[3], badFile);
+    a.TitrantConcentration = toSingle(values[4], names[4], badFile);
+    a.VolumeToTitrate = toSingle(values[5], names[5], badFile);
     AutoSequenceBoxes& b = gAutoSequenceBoxes;
     b.voltotitr = core::ShownNumber(a.VolumeToTitrate);
     b.stepconc = core::ShownNumber(a.ConcentrationStep);
@@ -327,9 +368,10 @@ struct Reader {
         info = true;
         break;
       }
-      std::vector<std::string> f(static_cast<std::size_t>(fields));
-      for (int k = 0; k < fields - 1; ++k) ExtractStr(line, f[static_cast<std::size_t>(k)], "\t");
-      f[static_cast<std::size_t>(fields - 1)] = line;
+      std::vector<std::string> f =
+          fieldsOf(line, static_cast<std::size_t>(fields),
+                   oneColumn ? "a line, a time, a volume and a repeat separated by TABs"
+                             : "a line, a time, two volumes and a repeat separated by TABs");
       for (std::string& x : f) x = trimBlanks(x);
       const double row = core::RoundHalfEven(SafeVal(f[0]));
       if (!(row >= 1 && row <= kLastLine)) bad();

@@ -546,7 +546,9 @@ void Graph1::read3DFile(const std::string& path) {
       read = data::Read3DFile(path, set, timeUnit, valueUnit, &notice);
   }
   if (!read) {
-    platform::MsgBox(data::kOpen3DFailedMessage);
+    // Refused for a line it holds: which one.
+    platform::MsgBox(notice.empty() ? std::string(data::kOpen3DFailedMessage)
+                                    : std::string(data::kOpen3DFailedMessage) + "\r" + notice);
     // Nothing was read: the window stays an empty trace window.
     return;
   }

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/analysis_traces.h"
+#include "analysis/point_stream.h"
 #include "analysis/time_origin.h"
 #include "analysis/trace_math.h"
 #include "analysis/trace_processing.h"
@@ -326,6 +327,7 @@ void Graph1::mAverage_Click() {
       }
       sum = std::move(scratch.Slot[1]);
       Fields.SharedMarkers = sum.Markers;
+      notice = JoinedNotices(notice, r.readNotice);
       note(r.narrowing, steps.holder(i));
     }
   }

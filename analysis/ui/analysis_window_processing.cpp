@@ -131,6 +131,7 @@ bool Graph1::bAvFilter() {
     return false;
   }
   data::DataSet& slot = set.Slot[static_cast<std::size_t>(k)];
+  std::string notice;  // what the result's single precision could not hold
   {
     Hourglass wait;
     if (slot.Header.Decimation == 0) {
@@ -151,9 +152,11 @@ bool Graph1::bAvFilter() {
       slot.Markers = markers;
       Fields.Smoothing = std::move(undo);
       refreshLegend();
+      notice = r.notice;
     }
     redrawSlot(k);
   }
+  if (!notice.empty()) warn(notice);
   return true;
 }
 
@@ -205,6 +208,7 @@ void Graph1::mLinearSampling_Click() {
   Hourglass wait;
   data::DataSet& dst = set.Slot[static_cast<std::size_t>(d)];
   const std::string comment = "Linear sampling of " + src.FileName;
+  std::string notice;  // what the result's single precision could not hold
   if (src.Header.Decimation == 0) {
     std::vector<double> x, y;
     const std::int32_t n = LinearSample(src.X, src.Y, src.PointCount, p.ReductionFactor, x, y);
@@ -224,8 +228,10 @@ void Graph1::mLinearSampling_Click() {
       warn(r.ok ? std::string(data::kLoadFailureText) + r.path : r.message);
       return;
     }
+    notice = r.notice;
   }
   showResultTrace(d);
+  if (!notice.empty()) warn(notice);
 }
 
 void Graph1::mLogSampling_Click() {
@@ -246,6 +252,7 @@ void Graph1::mLogSampling_Click() {
   const fit::ProcessingParams& p = fit::gProcessingParams;
   data::DataSet& src = set.Slot[static_cast<std::size_t>(s)];
   const std::string comment = "Logarithm sampling of " + src.FileName;
+  std::string notice;  // what the result's single precision could not hold
   Hourglass wait;
   if (src.Header.Decimation == 0) {
     // In memory the times compare with X in display units.
@@ -275,8 +282,10 @@ void Graph1::mLogSampling_Click() {
       warn(r.ok ? std::string(data::kLoadFailureText) + r.path : r.message);
       return;
     }
+    notice = r.notice;
   }
   showResultTrace(d);
+  if (!notice.empty()) warn(notice);
 }
 
 // ----- Base line --------------------------------------------------------------------------------

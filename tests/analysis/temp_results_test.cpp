@@ -174,6 +174,70 @@ TEST_P(HugeSource, BaseLineBeyondSinglePrecisionIsSaid) {
   EXPECT_EQ(ApplyLineToHugeTrace(slot, {2, 4}, -1, {}).notice, "");
 }
 
+// Means of the smallest single and zeros, which single precision can only hold as 0 or as that
+// single: the smoothing and the linear resampling say so, where they wrote 0 without a word.
+TEST_P(HugeSource, MeansBelowTheNormalSinglesAreSaid) {
+  data::DataSet tiny = slot;
+  tiny.FileName = dir.file(GetParam() == data::kBinaryTraceFile ? "tiny.fxw" : "tiny.txt");
+  std::vector<double> ty = y;
+  for (int i = 1; i <= kN; ++i) ty[static_cast<std::size_t>(i)] = i % 2 ? 1.401298464324817e-45 : 0;
+  const auto w =
+      GetParam() == data::kBinaryTraceFile
+          ? data::WriteBinaryData(tiny.FileName, x, ty, 1, kN, tiny.Header, tiny.Markers)
+          : data::WriteAsciiData(tiny.FileName, x, ty, 1, kN, tiny.Header, tiny.Markers, false);
+  ASSERT_TRUE(w.ok()) << w.message;
+  const std::string cannot = " holds its values in single precision, which cannot hold ";
+  StreamResult r = SmoothHugeTrace(tiny, 3);
+  ASSERT_TRUE(r.ok) << r.message;
+  // Point 1 and point N are their own means.
+  EXPECT_EQ(r.notice, "The smoothed trace" + cannot + std::to_string(kN - 2) +
+                          " of them, among which: 9.34199e-46 (point 2) became 1.401298e-45, "
+                          "4.67099e-46 (point 3) became 0, 9.34199e-46 (point 4) became "
+                          "1.401298e-45.");
+  r = LinearSampleHugeTrace(tiny, 2);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.notice.rfind("The linear sampling" + cannot + std::to_string(kN / 2) +
+                               " of them, among which: 7.00649e-46 (point 1) became",
+                           0),
+            0u)
+      << r.notice;
+}
+
+// A text file holds what a trace held in memory (1e39, 1e-46), which the single precision its
+// points are read in cannot hold: every result made from it says so, where the smoothing stored
+// Inf and 0 in their place without a word.
+TEST_P(HugeSource, ValuesATextFileHoldsBeyondSinglePrecisionAreSaid) {
+  data::DataSet wide = slot;
+  wide.FileName = dir.file(GetParam() == data::kBinaryTraceFile ? "wide.fxw" : "wide.txt");
+  std::vector<double> wy = y;
+  wy[5] = 1e39;
+  wy[7] = 1e-46;
+  const auto w =
+      GetParam() == data::kBinaryTraceFile
+          ? data::WriteBinaryData(wide.FileName, x, wy, 1, kN, wide.Header, wide.Markers)
+          : data::WriteAsciiData(wide.FileName, x, wy, 1, kN, wide.Header, wide.Markers, false);
+  ASSERT_TRUE(w.ok()) << w.message;
+  // A binary file holds them as its save said; what it holds, every result takes as it is.
+  const std::string read =
+      GetParam() == data::kBinaryTraceFile
+          ? ""
+          : "The file " + wide.FileName +
+                " holds 2 values that single precision, in which its points are read, cannot "
+                "hold, among which: 1e39 (point 5) became Inf, 1e-46 (point 7) became 0.";
+  const StreamResult smoothed = SmoothHugeTrace(wide, 3);
+  ASSERT_TRUE(smoothed.ok) << smoothed.message;
+  EXPECT_EQ(smoothed.notice, read);
+  const StreamResult sampled = LinearSampleHugeTrace(wide, 2);
+  ASSERT_TRUE(sampled.ok) << sampled.message;
+  EXPECT_EQ(sampled.notice, read);
+  const MathResult moved = TransformTraceY(wide, 1, 0, {});
+  ASSERT_TRUE(moved.ok) << moved.message;
+  EXPECT_EQ(moved.notice, read);
+  const MathResult sum = CombineTwoTraces(wide, slot, MathOp::Sum, 1, 1, {}, {});
+  ASSERT_TRUE(sum.ok) << sum.message;
+  EXPECT_EQ(sum.readNotice, read);
+}
+
 TEST_P(HugeSource, ResamplingsWriteANewGrid) {
   StreamResult r = LinearSampleHugeTrace(slot, 4);
   ASSERT_TRUE(r.ok) << r.message;

@@ -286,7 +286,8 @@ TEST_F(Rewrite, AnXBeyondSinglePrecisionLeavesTheFileAsItWas) {
 }
 
 // The rewrite itself, whoever calls it, keeps the file as it was where its X per point would
-// merge or shift against their spacing, in single precision or in six significant digits.
+// merge or shift against their spacing in single precision, in which the readers of either kind
+// take them.
 TEST_F(Rewrite, XTheFileCouldNoLongerHoldApartLeaveTheFileAsItWas) {
   const struct {
     const char* what;
@@ -296,7 +297,8 @@ TEST_F(Rewrite, XTheFileCouldNoLongerHoldApartLeaveTheFileAsItWas) {
   } cases[] = {
       {"binary, merged", data::kBinaryTraceFile, 1000, "The time origin would merge X of "},
       {"binary, shifted", data::kBinaryTraceFile, 100, "The time origin would shift X of "},
-      {"ascii, merged", data::kAsciiTraceFile, 100, "The time origin would merge X of "},
+      {"ascii, merged", data::kAsciiTraceFile, 1000, "The time origin would merge X of "},
+      {"ascii, shifted", data::kAsciiTraceFile, 100, "The time origin would shift X of "},
   };
   const std::vector<double> x = {0, 1e-5, 3e-5};
   for (const auto& c : cases) {

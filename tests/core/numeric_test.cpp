@@ -94,7 +94,12 @@ TEST(TypedSingles, RefusesWhatSinglePrecisionCannotHold) {
       {0.1, "0.1", nullptr},
       {0, "0", nullptr},
       {-3.4e38, "-3.4e38", nullptr},
-      {1e-45, "1e-45", nullptr},  // the smallest single: kept, with what precision it has
+      // The smallest single is kept as it is; a value below the smallest normal single that it
+      // holds as another value is refused as one it would make 0.
+      {1.401298464324817e-45, "1.401298464324817e-45", nullptr},
+      {1e-45, "1e-45",
+       "The value 1e-45 of X Step is too small for single precision, which would keep it as "
+       "1.401298e-45."},
       {1e39, " 1e39 ",
        "The value 1e39 of X Step lies beyond the range of single-precision numbers."},
       {-1e39, "-1e39",
@@ -118,6 +123,52 @@ TEST(TypedSingles, RefusesWhatSinglePrecisionCannotHold) {
   form(1e-50, "X Step", "1e-50");
   EXPECT_EQ(form.refusal(),
             "The value 1e39 of First X lies beyond the range of single-precision numbers.");
+}
+
+// A number written for a field that reads it back: the field's own digits where they give the
+// value back as the field keeps it, else the fewest more that do.
+TEST_P(DecimalMark, HeldNumberTextGivesTheValueBack) {
+  const std::string mark = GetParam();
+  auto marked = [&mark](std::string text) {
+    const std::size_t at = text.find('.');
+    if (at != std::string::npos) text.replace(at, 1, mark);
+    return text;
+  };
+  const struct {
+    double value;
+    int digits;
+    KeptAs kept;
+    const char* text;  // with "." for the mark
+  } cases[] = {
+      {37.5, 7, KeptAs::Single, "37.5"},
+      {0.1f, 7, KeptAs::Single, "0.1"},
+      {16777218.0f, 7, KeptAs::Single, "16777218"},  // 7 digits: 1.677722E+07, 16777220
+      {37.1234568f, 7, KeptAs::Single, "37.123455"},
+      {0.1, 15, KeptAs::Double, "0.1"},
+      {0.1 + 0.2, 15, KeptAs::Double, "0.30000000000000004"},
+      {1e-7, 6, KeptAs::TraceValue, "1E-07"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = HeldNumberText(c.value, c.digits, mark, c.kept);
+    EXPECT_EQ(text, marked(c.text));
+    EXPECT_TRUE(TextKeeps(text, mark, c.value, c.kept));
+  }
+}
+
+// What single precision cannot hold: beyond its range, or below its smallest normal value as
+// another value; what it holds, rounded as it always rounds, it keeps.
+TEST(SingleLoses, BeyondItsRangeOrBelowItsNormalValuesAsAnotherValue) {
+  EXPECT_FALSE(SingleLoses(0.1));
+  EXPECT_FALSE(SingleLoses(-3.4e38));
+  EXPECT_FALSE(SingleLoses(1.1754943508222875e-38));  // the smallest normal single
+  EXPECT_FALSE(SingleLoses(1.401298464324817e-45));   // the smallest single, held as it is
+  EXPECT_FALSE(SingleLoses(std::nan("")));
+  EXPECT_FALSE(SingleLoses(HUGE_VAL));
+  EXPECT_TRUE(SingleLoses(1e39));
+  EXPECT_TRUE(SingleLoses(1e-50));  // becomes 0
+  EXPECT_TRUE(SingleLoses(2e-45));  // becomes 1.4e-45
+  EXPECT_TRUE(SingleLoses(-1e-40));
 }
 
 TEST_P(DecimalMark, IsNumericAnySeparator) {

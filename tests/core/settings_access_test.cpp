@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "core/app_state.h"
 #include "test_paths.h"
@@ -84,6 +85,26 @@ TEST_F(SettingsAccessTest, WritesNumbersInTheLocaleForm) {
   gDecimalSeparator = ".";
   EXPECT_DOUBLE_EQ(ReadIniDouble("S", "d", 0, path), 2.5);
   EXPECT_DOUBLE_EQ(ReadIniDouble("S", "small", 0, path), 0.00001);
+}
+
+// A single, a double or a list of singles is written with the digits of its general form where
+// they give it back, else with the fewest more that do: it reads back as the value written.
+TEST_F(SettingsAccessTest, NumbersReadBackAsTheyWereWritten) {
+  for (const char* mark : {".", ","}) {
+    SCOPED_TRACE(mark);
+    gDecimalSeparator = mark;
+    const float single = 16777218.0f;  // seven digits: 1.677722E+07, 16777220
+    const double whole = 0.1 + 0.2;    // fifteen digits: 0.3
+    WriteIniValue("S", "f", single, path);
+    WriteIniValue("S", "d", whole, path);
+    const std::vector<float> list = {0, 0.1f, 16777218.0f, 37.1234568f};
+    WriteSingleList("S", "list", list, path);
+    EXPECT_EQ(ReadIniSingle("S", "f", 0, path), single);
+    EXPECT_EQ(ReadIniDouble("S", "d", 0, path), whole);
+    std::vector<float> back(list.size(), 0.0f);
+    ReadRealList("S", "list", "", back, path);
+    EXPECT_EQ(back, list);
+  }
 }
 
 TEST_F(SettingsAccessTest, IntegerLists) {

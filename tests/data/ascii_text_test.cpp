@@ -421,10 +421,12 @@ TEST(CountDataLines, StopsAtTheFirstLineThatIsNotDataAndRewinds) {
 
 // --- Numbers as the trace files write them --------------------------------------------------
 
-// The writers' own formatter must give the general formatter's six-digit text byte for byte: at
-// the edges of the three forms, on rounding ties of the 7th digit and its carries, and over
-// values spread across the whole range of doubles.
-TEST(AsciiNumber, SameBytesAsTheGeneralFormatter) {
+// The writers' own formatter gives the general formatter's six-digit text byte for byte wherever
+// that reads back as the value the trace keeps (a file of such values is written as it always
+// was): at the edges of the three forms, on rounding ties of the 7th digit and its carries, and
+// over values spread across the whole range of doubles. Where six digits do not give the value
+// back, it writes more, and they do.
+TEST(AsciiNumber, SixDigitsAsTheGeneralFormatterWhereTheyGiveTheValueBack) {
   std::vector<double> values = {0.1,
                                 0.2,
                                 -0.25,
@@ -476,16 +478,48 @@ TEST(AsciiNumber, SameBytesAsTheGeneralFormatter) {
     core::gDecimalSeparator = mark;
     int differing = 0;
     for (double v : values) {
-      const std::string expected = std::isnan(v)   ? "NaN"
-                                   : std::isinf(v) ? (v > 0 ? "Inf" : "-Inf")
-                                                   : core::FormatSignificant(v, 6, false);
+      const std::string six = std::isnan(v)   ? "NaN"
+                              : std::isinf(v) ? (v > 0 ? "Inf" : "-Inf")
+                                              : core::FormatSignificant(v, 6, false);
+      double back = 0;
+      const bool sixGiveItBack = data::ReadDataNumber(six, back) && core::ReadsBackAs(back, v);
       const std::string got = data::AsciiNumberText(v);
-      if (got != expected && ++differing <= 10) {
+      const bool gotGivesItBack = data::ReadDataNumber(got, back) && core::ReadsBackAs(back, v);
+      const bool right = sixGiveItBack ? got == six : gotGivesItBack && got != six;
+      if (!right && ++differing <= 10) {
         ADD_FAILURE() << std::hexfloat << v << std::defaultfloat << " (" << v << "): " << got
-                      << " instead of " << expected << " with mark " << mark;
+                      << " where six digits are " << six << " with mark " << mark;
       }
     }
     EXPECT_EQ(differing, 0);
   }
   core::gDecimalSeparator = ".";
+}
+
+// Values six digits do not give back, with the digits each needs to: its single, as the trace
+// keeps it, or the double itself where single precision does not hold it.
+TEST(AsciiNumber, MoreDigitsOnlyWhereSixDoNotGiveTheValueBack) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.1, "0.1"},
+      {0.1f, "0.1"},  // a single of a binary file: six digits give it back
+      {10.00001, "10.00001"},
+      {10 + 1e-5f * 3.0, "10.00003"},  // 10 s and three steps of 10 us of a binary file
+      {-100.00003, "-100.00003"},
+      {3 * static_cast<double>(1e-5f), "3e-5"},
+      {123456.7f, "123456.7"},
+      {1.2345678e-7f, "1.2345679e-7"},
+      {2e-45, "2e-45"},                                  // below the normal singles: whole
+      {1.401298464324817e-45, "1.401298464324817e-45"},  // the smallest single, exactly
+      {1e39, "1e39"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = data::AsciiNumberText(c.value);
+    EXPECT_EQ(text, c.text);
+    double back = 0;
+    EXPECT_TRUE(data::ReadDataNumber(text, back) && core::ReadsBackAs(back, c.value)) << back;
+  }
 }

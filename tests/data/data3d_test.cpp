@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/numeric.h"
 #include "data/data_state.h"
 #include "platform/file_identity.h"
 #include "test_paths.h"
@@ -26,7 +27,7 @@ namespace {
 
 using data::Data3D;
 
-// 3 wavelengths x 4 times with values that exercise the rounding of the text form.
+// 3 wavelengths x 4 times with values that the text form's decimals alone would not give back.
 Data3D smallSet() {
   Data3D d;
   d.Wavelengths = {400, 450.125, 500};
@@ -80,10 +81,11 @@ TEST_P(Data3DTextForm, MatchesTheLayoutAndReadsBack) {
   ASSERT_TRUE(data::Read3DFile(path, back, timeUnit, valueUnit));
   EXPECT_EQ(timeUnit, "s");
   EXPECT_EQ(valueUnit, "UA");
-  EXPECT_EQ(back.Wavelengths, (std::vector<double>{400, 450.12, 500}));
+  // Each number as the set holds it: the decimals of the form where they give it back, else the
+  // digits it needs (450.125 nm, a value of 1e-7 that six decimals made 0).
+  EXPECT_EQ(back.Wavelengths, smallSet().Wavelengths);
   EXPECT_EQ(back.Times, smallSet().Times);
-  EXPECT_EQ(back.Values, (data::Matrix{0.007812, -1.5, 2, 0, 0.023438, 3.25, 100, 12345.6789,
-                                        1, 2, 3, 4}));
+  EXPECT_EQ(back.Values, smallSet().Values);
   // Only the first comment line is kept; the stopped-flow texts come back in their order.
   EXPECT_EQ(back.Header.Comment, "first line");
   EXPECT_EQ(back.Header.SfTitle, "HVX-62");
@@ -577,10 +579,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {1, 2, 3, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Files no reader may accept: each must give false, leave the set alone and not hang.
+// Files no reader may accept: each must give false, leave the set alone and not hang; a text
+// file refused for a line of other fields, or for a wavelength or a time single precision cannot
+// hold, says which.
 struct BadCase {
   const char* name;
   std::string bytes;
+  std::string why = {};
 };
 
 class Data3DRefused : public Data3DFiles, public ::testing::WithParamInterface<BadCase> {};
@@ -591,9 +596,11 @@ TEST_P(Data3DRefused, LeavesTheSetAlone) {
   for (const bool waiting : {false, true}) {
     SCOPED_TRACE(waiting ? "read while the caller waits" : "read by the caller");
     Data3D d = smallSet();
-    std::string t = "keep", v = "keep";
-    EXPECT_FALSE(waiting ? data::Read3DFileWaiting(path, d, t, v, [](int) {})
-                         : data::Read3DFile(path, d, t, v));
+    std::string t = "keep", v = "keep", why;
+    EXPECT_FALSE(waiting ? data::Read3DFileWaiting(
+                               path, d, t, v, [](int) {}, &why)
+                         : data::Read3DFile(path, d, t, v, &why));
+    EXPECT_EQ(why, GetParam().why);
     EXPECT_EQ(d.Values, smallSet().Values);
     EXPECT_EQ(t, "keep");
     EXPECT_EQ(v, "keep");
@@ -617,7 +624,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ShortMiddleBlock",
                 kTextHead + "1\t0\t1\r\n1\t1\t2\r\n2\t0\t3\r\n3\t0\t4\r\n3\t1\t5\r\n"},
         BadCase{"LongBlock", kTextHead + "1\t0\t1\r\n2\t0\t3\r\n2\t1\t4\r\n"},
-        BadCase{"OneTab", kTextHead + "1\t0\t1\r\n1\t2\r\n"},
+        BadCase{"OneTab", kTextHead + "1\t0\t1\r\n1\t2\r\n",
+                "Data line 2 of the file, 1\t2, is not a wavelength, a time and a value "
+                "separated by TABs."},
+        BadCase{"TimeBeyondSingles", kTextHead + "1\t0\t1\r\n1\t1e39\t2\r\n",
+                "The value 1e39 of the time on data line 2 lies beyond the range of "
+                "single-precision numbers."},
+        BadCase{"WavelengthThatWouldBe0", kTextHead + "1e-46\t0\t1\r\n",
+                "The value 1e-46 of the wavelength on data line 1 is too small for single "
+                "precision, which would keep it as 0."},
         BadCase{"LinesAfterBlank", kTextHead + "1\t0\t1\r\n\r\n1\t1\t2\r\n"},
         BadCase{"BinaryTruncated", kBinaryHead + floats({1, 2, 3, 4, 5, 6, 1})},
         BadCase{"BinaryHugeCounts", "0\r\n" + floats({3, 1e9f, 1e9f, 1, 4, 0, 0}) +
@@ -628,6 +643,38 @@ INSTANTIATE_TEST_SUITE_P(
                                         std::string(13 * 4 + 160 + 64, ' ')},
         BadCase{"BinaryShortHeader", "0\r\n" + floats({3, 1, 1})}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The text form writes the decimals it always has where they give back what the set keeps (its
+// values as single precision holds them), else the digits they need: a time of 0.1 us is no 0,
+// nor are times 0.4 us apart one time.
+TEST_F(Data3DFiles, TextGivesBackWhatItsDecimalsWouldRoundAway) {
+  Data3D d;
+  d.Wavelengths = {400.125f, 500};
+  d.Times = {0, 1e-7, 5e-7, 1};
+  d.Values = {0.5, 1.5e-7f, 0.1234567f, 1e-40, 2, 3, 4, 5};
+  for (const char* mark : {".", ","}) {
+    SCOPED_TRACE(mark);
+    core::gDecimalSeparator = mark;
+    const std::string path = dir.file("fine.fx3a");
+    ASSERT_TRUE(data::Write3DTextFile(path, d, "s", "UA"));
+    Data3D back;
+    std::string t, v;
+    ASSERT_TRUE(data::Read3DFile(path, back, t, v));
+    ASSERT_EQ(back.Times.size(), d.Times.size());
+    ASSERT_EQ(back.Values.size(), d.Values.size());
+    for (std::size_t i = 0; i < d.Times.size(); ++i)
+      EXPECT_TRUE(core::ReadsBackAs(back.Times[i], d.Times[i])) << back.Times[i];
+    for (std::size_t i = 0; i < d.Wavelengths.size(); ++i)
+      EXPECT_TRUE(core::ReadsBackAs(back.Wavelengths[i], d.Wavelengths[i])) << back.Wavelengths[i];
+    for (std::size_t i = 0; i < d.Values.size(); ++i)
+      EXPECT_TRUE(core::ReadsBackAs(back.Values[i], d.Values[i])) << back.Values[i];
+    // What six decimals give back is written as it was: the time of 1 s, the value 0.5.
+    EXPECT_NE(fxtest::ReadBytes(path).find("\r\n500\t1\t5\r\n"), std::string::npos);
+    EXPECT_NE(fxtest::ReadBytes(path).find("\t0\t0" + std::string(mark) + "5\r\n"),
+              std::string::npos);
+  }
+  core::gDecimalSeparator = ".";
+}
 
 TEST_F(Data3DFiles, ProbeRefusesWhatTheLoaderRefuses) {
   std::string t, v;

@@ -89,7 +89,8 @@ TEST_F(MultiY, WritesTheLayoutAndReadsBack) {
     EXPECT_EQ(s.Header.PointCount, 3);
     EXPECT_FLOAT_EQ(s.Header.LastX, 0.002f);
   }
-  EXPECT_EQ(window.Slot[2].Y, (std::vector<double>{0, 123457, -1.23457e-4, 2}));
+  // Each value with the digits that give back its single: more than six where those do not.
+  EXPECT_EQ(window.Slot[2].Y, (std::vector<double>{0, 123456.7, -1.2345679e-4, 2}));
 }
 
 // Rows written by other programs may be led by a TAB or blanks: the first number is still the
@@ -101,8 +102,8 @@ TEST_F(MultiY, RowsLedByATabOrBlanksKeepTheirColumns) {
                              "\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t2\r\n\"_UNITY1\"\t\"V\"\r\n"
                              "\"_UNITY2\"\t\"V\"\r\n\"_DELTAX\"\t" +
                              (withX ? "0" : "1") + "\r\n\"_DATA\"\r\n";
-    const std::string rows = withX ? "\t0\t5\t-6\r\n  1\t7\t8\r\n \t2\t9\t10\r\n"
-                                   : "\t5\t-6\r\n  7\t8\r\n \t9\t10\r\n";
+    const std::string rows =
+        withX ? "\t0\t5\t-6\r\n  1\t7\t8\r\n \t2\t9\t10\r\n" : "\t5\t-6\r\n  7\t8\r\n \t9\t10\r\n";
     const std::string path = dir.file("led.fxa");
     fxtest::WriteBytes(path, head + rows);
     PlotSet window;
@@ -144,8 +145,9 @@ TEST_F(MultiY, RowsGoToFreeSlotsInOrder) {
   // reads 0 for it); slots 1 and 3 are taken.
   std::string text = kMagic + "\"_UNITX\"\t\"nm\"\r\n\"_NBY\"\t8\r\n";
   for (int k = 1; k <= 8; ++k) text += "\"_UNITY" + std::to_string(k) + "\"\t\"u\"\r\n";
-  text += "\"_DELTAX\"\t0\r\n\"_DATA\"\r\n400\t1\t2\t3\t4\t5\t6\t7\t8\r\n"
-          "401,5\t9\t10\t11\t12\t13\t14\t15\t16\r\n402\t17\t18\r\n";
+  text +=
+      "\"_DELTAX\"\t0\r\n\"_DATA\"\r\n400\t1\t2\t3\t4\t5\t6\t7\t8\r\n"
+      "401,5\t9\t10\t11\t12\t13\t14\t15\t16\r\n402\t17\t18\r\n";
   const std::string path = dir.file("eight.fxa");
   fxtest::WriteBytes(path, text);
   PlotSet set;
@@ -199,11 +201,12 @@ TEST_F(MultiY, AZoomIntoAHugeFileReadsEachColumnAgain) {
   // Rows as this program writes them, and led by a TAB or by blanks as others may write them.
   for (const auto& [xPerRow, lead] : {std::pair{true, ""}, std::pair{false, ""},
                                       std::pair{true, "\t"}, std::pair{false, " \t"}}) {
-    SCOPED_TRACE(std::string(xPerRow ? "X per row" : "constant step") + ", rows led by \"" +
-                 lead + "\"");
+    SCOPED_TRACE(std::string(xPerRow ? "X per row" : "constant step") + ", rows led by \"" + lead +
+                 "\"");
     // X = row / 2 + 0.5 (row 1 at X 1); column c holds c * 1000 + row.
-    std::string text = kMagic + "\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t2\r\n\"_UNITY1\"\t\"a\"\r\n"
-                                "\"_UNITY2\"\t\"b\"\r\n";
+    std::string text = kMagic +
+                       "\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t2\r\n\"_UNITY1\"\t\"a\"\r\n"
+                       "\"_UNITY2\"\t\"b\"\r\n";
     text += xPerRow ? "\"_DELTAX\"\t0\r\n" : "\"_DELTAX\"\t0.5\r\n\"_FIRSTX\"\t1\r\n";
     text += "\"_DATA\"\r\n";
     for (int row = 1; row <= kRows; ++row) {
@@ -235,7 +238,8 @@ TEST_F(MultiY, AZoomIntoAHugeFileReadsEachColumnAgain) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     std::string other = text;
-    other.replace(other.rfind("\r\n") - 1, 1, other.substr(other.rfind("\r\n") - 1, 1) == "1" ? "2" : "1");
+    other.replace(other.rfind("\r\n") - 1, 1,
+                  other.substr(other.rfind("\r\n") - 1, 1) == "1" ? "2" : "1");
     fxtest::WriteBytes(path, other);
     const timespec times[2] = {st.st_atim, st.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
@@ -249,11 +253,14 @@ TEST_F(MultiY, AZoomIntoAHugeFileReadsEachColumnAgain) {
   }
 }
 
-// Files the reader refuses: the window, its markers and the recent files stay as they were.
+// Files the reader refuses: the window, its markers and the recent files stay as they were; why
+// is told for the load to say, a line or a value at fault named (a key line where another
+// belongs was refused without a word).
 struct Refused {
   const char* name;
   std::string text;
   std::int16_t result;
+  std::string why = {};
 };
 
 class MultiYRefused : public MultiY, public ::testing::WithParamInterface<Refused> {};
@@ -273,7 +280,9 @@ TEST_P(MultiYRefused, LeavesTheWindowAlone) {
   set.SlotOrder[1] = 2;
   set.PlotCount = 1;
   data::MarkerList markers = oneMarker();
-  EXPECT_EQ(data::ReadMultiYFile(path, set, markers), c.result);
+  std::string why;
+  EXPECT_EQ(data::ReadMultiYFile(path, set, markers, &why), c.result);
+  EXPECT_EQ(why, c.why);
   EXPECT_EQ(set.PlotCount, 1);
   for (int k = 1; k <= data::kMaxSlots; ++k)
     EXPECT_EQ(set.Slot[static_cast<std::size_t>(k)].FileName, k == 2 ? "kept" : "") << k;
@@ -293,18 +302,46 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"NoColumn",
                 kMagic + "\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t0\r\n\"_DELTAX\"\t0\r\n"
                          "\"_DATA\"\r\n1\r\n",
-                -1},
-        Refused{"NegativeColumns", kMagic + "\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t-2\r\n", -1},
+                -1, "The value 0 of \"_NBY\" is not a number of columns."},
+        Refused{"NegativeColumns", kMagic + "\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t-2\r\n", -1,
+                "The value -2 of \"_NBY\" is not a number of columns."},
         Refused{"SecondUnitMissing",
                 kMagic + "\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t2\r\n\"_UNITY1\"\t\"a\"\r\n"
                          "\"_DELTAX\"\t0\r\n\"_DATA\"\r\n1\t2\t3\r\n",
-                -1},
-        Refused{"NoUnitX", kMagic + "\"_NBY\"\t2\r\n", -1},
-        Refused{"StepAsDeltaT", twoColumns("\"_DELTAT\"\t0\r\n\"_DATA\"\r\n1\t2\t3\r\n"), -1},
+                -1,
+                "Line 5 of the file, \"_DELTAX\"\t0, stands where the \"_UNITY2\" line belongs."},
+        Refused{"NoUnitX", kMagic + "\"_NBY\"\t2\r\n", -1,
+                "Line 2 of the file, \"_NBY\"\t2, stands where the \"_UNITX\" line belongs."},
+        Refused{"StepAsDeltaT", twoColumns("\"_DELTAT\"\t0\r\n\"_DATA\"\r\n1\t2\t3\r\n"), -1,
+                "Line 6 of the file, \"_DELTAT\"\t0, stands where the \"_DELTAX\" line belongs."},
         Refused{"FiftyOneMarkers",
-                twoColumns(manyMarks(51) + "\"_DELTAX\"\t0\r\n\"_DATA\"\r\n1\t2\t3\r\n"), -1},
-        Refused{"NoRow", twoColumns("\"_DELTAX\"\t0\r\n\"_DATA\"\r\n"), -1},
-        Refused{"EndsEarly", twoColumns(""), -1},
+                twoColumns(manyMarks(51) + "\"_DELTAX\"\t0\r\n\"_DATA\"\r\n1\t2\t3\r\n"), -1,
+                "The file holds more than 50 markers."},
+        Refused{"NoRow", twoColumns("\"_DELTAX\"\t0\r\n\"_DATA\"\r\n"), -1,
+                "The file holds no data."},
+        Refused{"EndsEarly", twoColumns(""), -1, "The file holds no data."},
+        Refused{"RowShortOfAColumn",
+                twoColumns("\"_DELTAX\"\t0\r\n\"_DATA\"\r\n1\t2\r\n3\t4\t5\r\n"), -1,
+                "Line 8 of the file, 1\t2, where the data begin, is not an X and a Y for each "
+                "of its 2 columns."},
+        Refused{"RowsAfterAnEmptyLine", twoColumns("\"_DELTAX\"\t1\r\n\"_DATA\"\r\n\r\n3\t4\r\n"),
+                -1, "Line 8 of the file, where the data begin, is empty."},
+        Refused{"StepBeyondSingles", twoColumns("\"_DELTAX\"\t1e39\r\n\"_DATA\"\r\n1\t2\r\n"), -1,
+                "The value 1e39 of \"_DELTAX\" lies beyond the range of single-precision numbers."},
+        Refused{"FirstXThatWouldBe0",
+                twoColumns("\"_DELTAX\"\t1\r\n\"_FIRSTX\"\t1e-46\r\n\"_DATA\"\r\n1\t2\r\n"), -1,
+                "The value 1e-46 of \"_FIRSTX\" is too small for single precision, which would "
+                "keep it as 0."},
+        Refused{"MarkerBeyondSingles",
+                twoColumns("\"_MARK\"\t-1e39\r\n\"_DELTAX\"\t0\r\n\"_DATA\"\r\n1\t2\t3\r\n"), -1,
+                "The value -1e39 of \"_MARK\" lies beyond the range of single-precision numbers."},
+        Refused{"LastXBeyondSingles",
+                twoColumns("\"_DELTAX\"\t3e38\r\n\"_DATA\"\r\n1\t2\r\n1\t2\r\n1\t2\r\n"), -1,
+                "The X of point 3, 6e38, that the first X and the step give lies beyond the "
+                "range of single-precision numbers."},
+        Refused{"StepWithoutItsTab", twoColumns("\"_DELTAX\" 0\r\n\"_DATA\"\r\n1\t2\t3\r\n"), -1,
+                "Line 6 of the file, \"_DELTAX\" 0, is not a key and its value separated by a "
+                "TAB."},
         Refused{"SingleTraceFile", "\"FLUX-ORA ASCII FILE\"\r\n\"_UNITY\"\t\"a\"\r\n", 0},
         Refused{"Empty", "", 0}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -840,7 +840,7 @@ TEST(EveryWriter, GivesBackItsValuesOrSaysWhatItLost) {
             << "column " << k << " point " << i;
   }
 
-  // A 3-D data set of two wavelengths: the text form rounds to its decimals, the binary form
+  // A 3-D data set of two wavelengths: the text form gives back each value, the binary form
   // holds single precision.
   {
     Data3D d;
@@ -862,9 +862,7 @@ TEST(EveryWriter, GivesBackItsValuesOrSaysWhatItLost) {
       ASSERT_TRUE(Read3DFile(path, back, t, v)) << path;
       ASSERT_EQ(back.Values.size(), values.size());
       for (std::size_t i = 0; i < values.size(); ++i) {
-        const double want = path == binary ? asSingle(values[i])
-                            : values[i] == 1e-50 ? 0.0  // six decimals
-                                                 : values[i];
+        const double want = path == binary ? asSingle(values[i]) : values[i];
         EXPECT_TRUE(same(back.Values[i], want)) << path << " value " << i << ": "
                                                 << back.Values[i];
       }

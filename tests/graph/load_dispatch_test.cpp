@@ -142,8 +142,16 @@ TEST_F(LoadDispatchTest, LoadErrorsSayWhyOnASecondLine) {
     return ascii.substr(0, at) + ascii.substr(ascii.find('\n', at) + 1);
   };
   auto cutAt = [&ascii](const char* key) { return ascii.substr(0, ascii.find(key)); };
+  // The file with the line that begins with `from` in place of the one that begins so.
+  auto with = [&ascii](const char* from, const std::string& line) {
+    const std::size_t at = ascii.find(from);
+    return ascii.substr(0, at) + line + ascii.substr(ascii.find('\r', at));
+  };
   std::string zeroCount = kinetic;
   StoreF64(reinterpret_cast<unsigned char*>(zeroCount.data()) + 1027, 0);
+  // A step whose last X (first X + 4 steps) lies beyond single precision.
+  std::string farStep = kinetic;
+  StoreF32(reinterpret_cast<unsigned char*>(farStep.data()) + 1023, 3e38f);
 
   enum class Setup { File, None, Folder, Pipe, NoRight };
   struct Case {
@@ -177,9 +185,43 @@ TEST_F(LoadDispatchTest, LoadErrorsSayWhyOnASecondLine) {
       {"long.fxw", Setup::File, kinetic + "\0\0"s, false, true, TraceFileError::LengthMismatch,
        "The file is longer than its header announces."},
       {"nounit.fxa", Setup::File, without("\"_UNITY\""), false, true, TraceFileError::MissingYUnit,
-       "The file has no Y unit line."},
+       "Line 9 of the file, \"_MARK\"\t0.25, stands where the \"_UNITY\" line belongs."},
       {"nodata.fxa", Setup::File, cutAt("\"_DATA\""), false, false, TraceFileError::MissingData,
        "The file holds no data."},
+      // A key line out of the order the keys come in: the file holds its data all the same.
+      {"order.fxa", Setup::File, with("\"_FIRSTX\"", "\"_FIRSTX\"\t2\r\n\"_MARK\"\t3"), false,
+       false, TraceFileError::MissingData,
+       "Line 15 of the file, \"_MARK\"\t3, stands where the \"_DATA\" line belongs."},
+      // Data lines of another form than the step wants: the file holds them all the same.
+      {"xy.fxa", Setup::File, with("\"_DELTAX\"", "\"_DELTAX\"\t0"), false, false,
+       TraceFileError::MissingData,
+       "Line 16 of the file, 0.1, where the data begin, is not an X and its Y."},
+      // A header value beyond what single precision, which the trace keeps it in, holds.
+      {"step.fxa", Setup::File, with("\"_DELTAX\"", "\"_DELTAX\"\t1e39"), false, false,
+       TraceFileError::Unheld,
+       "The value 1e39 of \"_DELTAX\" lies beyond the range of single-precision numbers."},
+      {"tiny.fxa", Setup::File, with("\"_DELTAX\"", "\"_DELTAX\"\t1e-46"), false, false,
+       TraceFileError::Unheld,
+       "The value 1e-46 of \"_DELTAX\" is too small for single precision, which would keep it "
+       "as 0."},
+      {"first.fxa", Setup::File, with("\"_FIRSTX\"", "\"_FIRSTX\"\t-1e39"), false, false,
+       TraceFileError::Unheld,
+       "The value -1e39 of \"_FIRSTX\" lies beyond the range of single-precision numbers."},
+      {"mark.fxa", Setup::File, with("\"_MARK\"", "\"_MARK\"\t2e-45"), false, false,
+       TraceFileError::Unheld,
+       "The value 2e-45 of \"_MARK\" is too small for single precision, which would keep it as "
+       "1.401298e-45."},
+      {"last.fxa", Setup::File, with("\"_DELTAX\"", "\"_DELTAX\"\t1e38"), false, false,
+       TraceFileError::Unheld,
+       "The X of point 5, 4e38, that the first X and the step give lies beyond the range of "
+       "single-precision numbers."},
+      {"last.fxw", Setup::File, farStep, false, false, TraceFileError::Unheld,
+       "The X of point 5, 1.2e39, that the first X and the step give lies beyond the range of "
+       "single-precision numbers."},
+      // A key line whose key and value a blank separates: not a key line.
+      {"blank.fxa", Setup::File, with("\"_DELTAX\"", "\"_DELTAX\" 0.5"), false, false,
+       TraceFileError::BadHeader,
+       "Line 13 of the file, \"_DELTAX\" 0.5, is not a key and its value separated by a TAB."},
   };
   // The file without rights is read as a plain user: root reads whatever the rights say.
   std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
@@ -205,9 +247,13 @@ TEST_F(LoadDispatchTest, LoadErrorsSayWhyOnASecondLine) {
     std::optional<fxtest::AsPlainUser> user;
     if (c.setup == Setup::NoRight) user.emplace();
     // The window's read of a listed file: what its reader gives.
-    EXPECT_EQ(
-        TraceFileErrorReason(c.threeD ? TraceFileError::Not3DFile : ReadTraceFile(path).error),
-        c.reason);
+    if (c.threeD) {
+      EXPECT_EQ(TraceFileErrorReason(TraceFileError::Not3DFile), c.reason);
+    } else {
+      const TraceReadResult r = ReadTraceFile(path);
+      EXPECT_EQ(r.error, c.error);
+      EXPECT_EQ(r.reason.empty() ? std::string(TraceFileErrorReason(r.error)) : r.reason, c.reason);
+    }
 
     gSaveOptions.Save3D = c.threeD ? -1 : 0;
     gFilePath = dir.path().string();
@@ -235,6 +281,40 @@ TEST_F(LoadDispatchTest, LoadErrorsSayWhyOnASecondLine) {
     }
   }
   gSaveOptions.Save3D = 0;
+}
+
+// A multi-column file refused for a value or a line of its header says why, as a one-trace file
+// does (a line where another key belongs loaded nothing without a word); the window keeps its
+// traces.
+TEST_F(LoadDispatchTest, AMultiColumnFileRefusedSaysWhy) {
+  const std::string head =
+      "\"FLUX-ORA MULTI-Y ASCII FILE\"\r\n\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t2\r\n"
+      "\"_UNITY1\"\t\"a\"\r\n\"_UNITY2\"\t\"b\"\r\n";
+  const struct {
+    const char* step;
+    std::string reason;
+  } cases[] = {
+      {"\"_DELTAX\"\t1e39",
+       "The value 1e39 of \"_DELTAX\" lies beyond the range of single-precision numbers."},
+      {"\"_DELTAT\"\t0.5",
+       "Line 6 of the file, \"_DELTAT\"\t0.5, stands where the \"_DELTAX\" line belongs."},
+  };
+  const std::string path = dir.file("columns.fxa");
+  gFilePath = dir.path().string();
+  gLoadList.Names[1] = "columns.fxa";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    fxtest::WriteBytes(path, head + c.step + "\r\n\"_DATA\"\r\n1\t2\r\n");
+    gLoadList.Count = 1;
+    PlotSet set;
+    MarkerList shared;
+    ListedFilesTarget target{set, shared, nullptr, {}, {}};
+    MsgBoxAnswerer boxes;
+    EXPECT_TRUE(ReadListedFiles(target).empty());
+    EXPECT_THAT(boxes.texts(),
+                ElementsAre("Can not load file " + ShortenPath(path, 55) + "\r" + c.reason));
+    EXPECT_EQ(set.PlotCount, 0);
+  }
 }
 
 TEST_F(LoadDispatchTest, LoadFileGoesToTheOnlyOpenAnalysisWindowWhereverItsSlot) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/app_state.h"
 #include "data/data_state.h"
@@ -151,6 +152,60 @@ TEST_F(JascoTest, TimeUnitsBecomeSeconds) {
     ASSERT_EQ(traces.size(), 1u);
     EXPECT_NEAR(traces[0].X[2], c.x2, c.x2 * 1e-7) << c.unit;
     EXPECT_EQ(traces[0].Header.XUnit, c.xUnit) << c.unit;
+  }
+}
+
+// X that the unit's factor puts beyond what single precision holds (the X range of the header,
+// the zoom's limits): the import is refused naming the point, where the range became Inf.
+TEST_F(JascoTest, XSinglePrecisionCannotHoldRefuseTheImport) {
+  const struct {
+    std::int32_t unit;
+    double startX;  // of a constant pitch; 0: X of their own in the file (variable pitch)
+    std::vector<float> values;
+    const char* message;
+  } cases[] = {
+      {518,
+       1e34,
+       {1, 2, 3},
+       "The value 8.64e38 of the X of point 1 lies beyond the range of single-precision "
+       "numbers."},
+      {512,
+       1e-40,
+       {1, 2, 3},
+       "The value 1e-49 of the X of point 1 is too small for single precision, which would keep "
+       "it as 0."},
+      // X of their own, in days and in ms, whose product with the unit's factor is the value
+      // said, not what single precision made of it (Inf, or a neighbour taken without a word).
+      {518,
+       0,
+       {1e34f, 2e34f, 1, 2},
+       "The value 8.64e38 of the X of point 1 lies beyond the range of single-precision "
+       "numbers."},
+      {514,
+       0,
+       {3e-42f, 1, 1, 2},
+       "The value 3.00018e-45 of the X of point 1 is too small for single precision, which "
+       "would keep it as 2.802597e-45."},
+  };
+  fxtest::MsgBoxAnswerer boxes;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unit);
+    JascoFixture fixture;
+    if (c.startX != 0) {
+      fixture.unit0 = c.unit;
+      fixture.startX = c.startX;
+    } else {
+      fixture.type = 1;
+      fixture.points = 2;
+      fixture.unit1 = c.unit;
+      fixture.unit2 = 3;
+    }
+    fixture.values = c.values;
+    graph::ClearPlotExchange();
+    boxes.clear();
+    io::ImportJascoFile(write(fixture));
+    EXPECT_EQ(graph::gPlotExchange.PlotCount, 0);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.message});
   }
 }
 

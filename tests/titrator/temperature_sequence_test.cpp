@@ -233,39 +233,92 @@ TEST(TprFiles, RoundTripAndLoadMessages) {
     const char* content;  // nullptr: no file
     titrator::TprRead result;
     std::vector<TemperaturePhase> phases;
+    std::string refusal = {};  // what the load says of a line it refuses
   };
   const Case cases[] = {
       {nullptr, titrator::TprRead::NotFound, {}},
       {"", titrator::TprRead::Empty, {}},
       {"Temperature Regulator File\r\n", titrator::TprRead::Empty, {}},
       {"Temperature File\r\n60\t20\r\n", titrator::TprRead::NotTpr, {}},
-      {"Temperature Regulator File\r\n\r\n", titrator::TprRead::Ok, {{0, 0}}},
-      {"Temperature Regulator File\n30\n30\t25\t7\n 45 \t -3.5x\n",
-       titrator::TprRead::Ok,
-       {{30, 0}, {30, 25}, {45, -3.5f}}},
+      // Empty lines after the last phase hold none; the first line's number at its start.
+      {"Temperature Regulator File\r\n\r\n", titrator::TprRead::Empty, {}},
+      {"Temperature Regulator File\n 45 \t -3.5x\n\n\n", titrator::TprRead::Ok, {{45, -3.5f}}},
+      // A line that is not a duration and a temperature separated by a TAB is refused, naming
+      // it: "60,20" read 60.2 s at 0 \xB0C, "30 TAB 25 TAB 7" 30 s at 257 \xB0C, nobody's values.
+      {"Temperature Regulator File\r\n60,20\r\n120,37\r\n",
+       titrator::TprRead::BadLine,
+       {},
+       "Line 2 of the file, 60,20, is not a duration and a temperature separated by a TAB."},
+      {"Temperature Regulator File\n60\t20\n30\t25\t7\n",
+       titrator::TprRead::BadLine,
+       {},
+       "Line 3 of the file, 30\t25\t7, is not a duration and a temperature separated by a TAB."},
+      // Its two fields, one of which holds no number: 60 s at 0 \xB0C, a temperature nobody gave.
+      {"Temperature Regulator File\r\n60\t\r\n",
+       titrator::TprRead::BadLine,
+       {},
+       "Line 2 of the file, 60\t, is not a duration and a temperature separated by a TAB."},
+      {"Temperature Regulator File\r\n60\t20\r\nabc\t20\r\n",
+       titrator::TprRead::BadLine,
+       {},
+       "Line 3 of the file, abc\t20, is not a duration and a temperature separated by a TAB."},
+      {"Temperature Regulator File\r\n60\t20\r\n\r\n90\t30\r\n",
+       titrator::TprRead::BadLine,
+       {},
+       "Line 3 of the file is empty, not a duration and a temperature separated by a TAB."},
       // A decimal comma (a file edited elsewhere) is the mark, as in the window's boxes: the old
       // reader took 37,5 for 37.
       {"Temperature Regulator File\r\n60,5\t37,5\r\n", titrator::TprRead::Ok, {{60.5f, 37.5f}}},
       // A number beyond the range of a single (or of a double) is none a phase can hold: the
       // file is refused, where it read 0.
-      {"Temperature Regulator File\r\n60\t20\r\n30\t1e39\r\n", titrator::TprRead::Unheld, {}},
-      {"Temperature Regulator File\r\n1e400\t20\r\n", titrator::TprRead::Unheld, {}},
-      {"Temperature Regulator File\r\n60\t-1e400\r\n", titrator::TprRead::Unheld, {}},
+      {"Temperature Regulator File\r\n60\t20\r\n30\t1e39\r\n",
+       titrator::TprRead::Unheld,
+       {},
+       "The value 1e39 of the temperature on line 3 lies beyond the range of single-precision "
+       "numbers."},
+      {"Temperature Regulator File\r\n1e400\t20\r\n",
+       titrator::TprRead::Unheld,
+       {},
+       "The value 1e400 of the duration on line 2 lies beyond the range of single-precision "
+       "numbers."},
+      {"Temperature Regulator File\r\n60\t-1e400\r\n",
+       titrator::TprRead::Unheld,
+       {},
+       "The value -1e400 of the temperature on line 2 lies beyond the range of single-precision "
+       "numbers."},
+      // Too small for single precision, which would make it 0: no phase of 0 s nobody gave.
+      {"Temperature Regulator File\r\n1e-46\t20\r\n",
+       titrator::TprRead::Unheld,
+       {},
+       "The value 1e-46 of the duration on line 2 is too small for single precision, which "
+       "would keep it as 0."},
   };
   for (const Case& c : cases) {
     const std::string p = dir.file("case.tpr");
     std::filesystem::remove(p);
     if (c.content) fxtest::WriteBytes(p, c.content);
-    EXPECT_EQ(titrator::ReadTemperatureSequenceFile(p, phases), c.result)
+    std::string refusal;
+    EXPECT_EQ(titrator::ReadTemperatureSequenceFile(p, phases, nullptr, &refusal), c.result)
         << (c.content ? c.content : "none");
+    EXPECT_EQ(refusal, c.refusal);
     if (c.result == titrator::TprRead::Ok) {
       EXPECT_EQ(std::vector<TemperaturePhase>(phases.begin() + 1, phases.end()), c.phases);
     }
   }
   EXPECT_EQ(titrator::TprReadMessage(titrator::TprRead::NotTpr),
             "Selected file is not a Temperature Regulator file");
-  EXPECT_EQ(titrator::TprReadMessage(titrator::TprRead::Unheld),
-            "The file holds a number beyond the range of single-precision numbers.");
+
+  // A single that its seven digits do not give back is written with the digits it needs:
+  // 16777218 s, not 1.677722E+07 (16777220 s).
+  TemperatureSequence precise;
+  precise.Phases = {{}, {16777218, 37.1234568f}, {60, 20}};
+  precise.SequenceCount = 2;
+  const std::string finer = dir.file("fine.tpr");
+  ASSERT_TRUE(titrator::SaveTemperatureSequence(finer, precise, m));
+  ASSERT_EQ(titrator::ReadTemperatureSequenceFile(finer, phases), titrator::TprRead::Ok);
+  EXPECT_EQ(phases, precise.Phases);
+  EXPECT_EQ(fxtest::ReadBytes(finer),
+            "Temperature Regulator File\r\n16777218\t37.123455\r\n60\t20\r\n");
 
   // Nothing to save; a folder that cannot be written keeps the old file, and the first folder
   // missing on the way is named.

@@ -306,6 +306,32 @@ TEST_F(TitratorFileTest, ReaderRefusals) {
             "ADDITIONNAL INFORMATIONS\r\nAUTOMATIC SEQUENCE\r\nMode\t-1e400\r\nIni\t1\r\n"
             "Final\t1\r\nStep\t1\r\nTitrant\t1\r\nVolume\t1\r\n"),
        "Error number 6 : Overflow !"},
+      // A line of other fields than its TABs separate would give a value nobody gave, or read two
+      // fields as one number.
+      {"a line of three fields", file(kSteps, kOneColumn + "1\t0:00\t50\r\n"),
+       bad + "\rLine 8 of the file, 1\t0:00\t50, is not a line, a time, a volume and a repeat "
+             "separated by TABs."},
+      {"a line of five fields in one column", file(kSteps, kOneColumn + "1\t0:00\t50\t1\t2\r\n"),
+       bad + "\rLine 8 of the file, 1\t0:00\t50\t1\t2, is not a line, a time, a volume and a "
+             "repeat separated by TABs."},
+      {"a sequence line without its TAB",
+       file(kSteps, lines,
+            "ADDITIONNAL INFORMATIONS\r\nAUTOMATIC SEQUENCE\r\nMode\t1\r\nIni 0,5\r\n"
+            "Final\t1\r\nStep\t1\r\nTitrant\t1\r\nVolume\t1\r\n"),
+       bad + "\rLine 12 of the file, Ini 0,5, is not a name and its value separated by a TAB."},
+      // Its TAB, but no value after it: read as 0, a concentration nobody gave.
+      {"a sequence line without its value",
+       file(kSteps, lines,
+            "ADDITIONNAL INFORMATIONS\r\nAUTOMATIC SEQUENCE\r\nMode\t1\r\nIni\t1\r\n"
+            "Final\t1\r\nStep\t\r\nTitrant\t1\r\nVolume\t1\r\n"),
+       bad + "\rLine 14 of the file, Step\t, is not a name and its value separated by a TAB."},
+      // One that single precision would keep as 0.
+      {"a concentration too small for single precision",
+       file(kSteps, lines,
+            "ADDITIONNAL INFORMATIONS\r\nAUTOMATIC SEQUENCE\r\nMode\t1\r\nIni\t1e-46\r\n"
+            "Final\t1\r\nStep\t1\r\nTitrant\t1\r\nVolume\t1\r\n"),
+       bad + "\rThe value 1e-46 of Ini is too small for single precision, which would keep it "
+             "as 0."},
   };
   for (const Case& c : cases) {
     boxes.clear();

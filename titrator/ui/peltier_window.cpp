@@ -588,18 +588,20 @@ bool TempReg::ITLoadFile() {
   platform::FileIdentity source;
   // A file refused (a title line alone included) is said before any question, and leaves the
   // sequence as it is; one read whole asks about an unsaved sequence before it takes its place.
-  const TprRead r = ReadTemperatureSequenceFile(path, phases, &source);
+  std::string refusal;
+  const TprRead r = ReadTemperatureSequenceFile(path, phases, &source, &refusal);
   if (r != TprRead::Ok) {
-    const std::string message = TprReadMessage(r);
+    const std::string message = TprReadMessage(r, refusal);
     if (!message.empty()) showMessage(SequenceMessage{message, kTemperatureControllerTitle, true});
     return false;
   }
   if (!unsavedWork_.mayReplace("load")) return false;
   // Its Yes may have saved the sequence into this very file: that file is read as it is now.
   if (platform::FileIdentity asRead = source; !platform::StillAsKnown(asRead, path)) {
-    const TprRead again = ReadTemperatureSequenceFile(path, phases, &source);
+    const TprRead again = ReadTemperatureSequenceFile(path, phases, &source, &refusal);
     if (again != TprRead::Ok) {
-      showMessage(SequenceMessage{TprReadMessage(again), kTemperatureControllerTitle, true});
+      showMessage(
+          SequenceMessage{TprReadMessage(again, refusal), kTemperatureControllerTitle, true});
       return false;
     }
   }

@@ -311,7 +311,10 @@ TEST_F(Graph13DTest, DamagedFileLeavesAnEmptyTraceWindow) {
   MsgBoxAnswerer boxes;
   graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file("bad.fx3a"), -1, nullptr,
                              data::gLoadInNewWindow);
-  EXPECT_TRUE(boxes.sawText("Impossible to open 3D file."));
+  // The line at fault named.
+  EXPECT_TRUE(
+      boxes.sawText("Impossible to open 3D file.\rData line 2 of the file, 1\t2, is not a "
+                    "wavelength, a time and a value separated by TABs."));
   const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
   for (auto& [slot, window] : open) {
     auto* w = dynamic_cast<Graph1*>(window);

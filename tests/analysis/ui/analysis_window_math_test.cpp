@@ -632,9 +632,9 @@ TEST_F(Graph1MathTest, FileTwoWithinTheToleranceIsInterpolatedAtFileOnesX) {
 // A time origin that single precision cannot hold, or that would put X beyond it, is refused
 // with its reason before anything moves: the X held, the headers, and the file of a huge trace,
 // which keeps every byte. Typed in s, and in ms where the axis shows ms. The trace beside the
-// huge one may be huge too, with an X that the points held in memory do not show (one not 0 that
-// the time origin brings below the smallest single): it is read from its file before the first
-// file is rewritten.
+// huge one may be huge too, with an X that the points held in memory do not show (one that the
+// time origin brings below the smallest normal single, where single precision keeps it as
+// another value): it is read from its file before the first file is rewritten.
 TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
   std::vector<double> hx, hy;
   for (int i = 0; i < 20000; ++i) {
@@ -666,7 +666,9 @@ TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
       {"1e39", true, 10, false, 0, beyond("1E+39")},
       {"-1e38", false, 3e38, true},
       {"3e38", false, -1e38, true},
-      {"1e-37", true, 0, true, 1e-40},
+      // 1e-34 ms: the X of point 8, the single nearest that origin in s, lands 5.6e-45 s
+      // before 0.
+      {"1e-34", true, 0, true, static_cast<float>(static_cast<double>(1e-34f) / 1000)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + (c.milli ? " ms" : " s") +
@@ -716,11 +718,11 @@ TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
 }
 
 // A huge trace with an X per point (a saved sum or ratio: 10 000 points 10 us apart) has its X
-// moved in its file, which holds them in single precision (binary) or six significant digits
-// (text). An origin after which the file would no longer hold its X apart, or would hold them
-// shifted against their spacing, is refused before any file or trace moves; a nearer one moves
-// every X of the file to within a small part of its spacing. A constant step takes any origin:
-// only its first X changes.
+// moved in its file, which holds them in single precision (binary) or with the digits that give
+// back their single-precision values (text). An origin after which the file would no longer hold
+// its X apart, or would hold them shifted against their spacing, is refused before any file or
+// trace moves; a nearer one moves every X of the file to within a small part of its spacing. A
+// constant step takes any origin: only its first X changes.
 TEST_F(Graph1MathTest, TimeOriginThatWouldMergeTheXOfAHugeFileIsRefused) {
   const int n = 10000;
   const double spacing = 1e-5;
@@ -735,7 +737,8 @@ TEST_F(Graph1MathTest, TimeOriginThatWouldMergeTheXOfAHugeFileIsRefused) {
       {"binary, -1000", data::kBinaryTraceFile, 0, "-1000", "The time origin would merge X of "},
       {"binary, 1e6", data::kBinaryTraceFile, 0, "1e6", "The time origin would merge X of "},
       {"binary, 100", data::kBinaryTraceFile, 0, "100", "The time origin would shift X of "},
-      {"text, 100", data::kAsciiTraceFile, 0, "100", "The time origin would merge X of "},
+      {"text, 1000", data::kAsciiTraceFile, 0, "1000", "The time origin would merge X of "},
+      {"text, 100", data::kAsciiTraceFile, 0, "100", "The time origin would shift X of "},
       {"binary, 1", data::kBinaryTraceFile, 0, "1", nullptr},
       {"text, 10", data::kAsciiTraceFile, 0, "10", nullptr},
       {"binary of a constant step, 1000", data::kBinaryTraceFile, 1e-5f, "1000", nullptr},
@@ -800,29 +803,43 @@ TEST_F(Graph1MathTest, TimeOriginThatWouldMergeTheXOfAHugeFileIsRefused) {
   }
 }
 
-// The average of three traces of 1e-300 each: single precision, which holds each step's sum,
-// holds none of their values; the average says so, step by step, once it is shown.
+// The average of traces whose values single precision, which holds each step's sum, cannot hold:
+// three of 1e-300 (sums it makes 0), two of 1e-45 (whose sum 2e-45 it keeps as 1.4e-45, whose half
+// the average then is: 7e-46 stored without a word). The average says so, step by step, once it
+// is shown.
 TEST_F(Graph1MathTest, AverageSaysWhatSinglePrecisionCouldNotHold) {
+  const std::string cannot =
+      " holds its values in single precision, which cannot hold 11 of them, among which: ";
+  const struct {
+    double value;
+    int traces;
+    double average;  // of each point, as stored
+    std::string said;
+  } cases[] = {
+      {1e-300, 3, 0,
+       "The sum of traces 1 to 2 of the average" + cannot +
+           "2e-300 (point 1) became 0, 2e-300 (point 2) became 0, 2e-300 (point 3) became "
+           "0.\rThe sum of traces 1 to 3 of the average" +
+           cannot +
+           "1e-300 (point 1) became 0, 1e-300 (point 2) became 0, 1e-300 (point 3) became 0."},
+      {1e-45, 2, 1.401298464324817e-45 / 2,
+       "The sum of traces 1 to 2 of the average" + cannot +
+           "2e-45 (point 1) became 1.401298e-45, 2e-45 (point 2) became 1.401298e-45, 2e-45 "
+           "(point 3) became 1.401298e-45."},
+  };
   std::vector<double> x;
   for (int i = 0; i < 11; ++i) x.push_back(i);
-  for (int k = 1; k <= 3; ++k) putTrace(k, x, std::vector<double>(11, 1e-300));
-  Graph1* w = show(3, 0, 10);
-  MsgBoxAnswerer boxes;
-  w->mAverage->trigger();
-  data::PlotSet& set = w->Plots();
-  ASSERT_EQ(set.ActiveSlot, 4);
-  EXPECT_EQ(set.Slot[4].Y[1], 0);
-  const std::string cannot =
-      " holds its values in single precision, which cannot hold 11 of them, "
-      "among which: ";
-  EXPECT_EQ(boxes.texts(),
-            std::vector<std::string>{
-                "The sum of traces 1 to 2 of the average" + cannot +
-                "2e-300 (point 1) became 0, 2e-300 (point 2) became 0, 2e-300 (point 3) became "
-                "0.\rThe sum of traces 1 to 3 of the average" +
-                cannot +
-                "1e-300 (point 1) became 0, 1e-300 (point 2) became 0, 1e-300 (point 3) became "
-                "0."});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    for (int k = 1; k <= c.traces; ++k) putTrace(k, x, std::vector<double>(11, c.value));
+    Graph1* w = show(c.traces, 0, 10);
+    MsgBoxAnswerer boxes;
+    w->mAverage->trigger();
+    const data::PlotSet& set = w->Plots();
+    ASSERT_EQ(set.ActiveSlot, c.traces + 1);
+    EXPECT_EQ(set.Slot[static_cast<std::size_t>(c.traces) + 1].Y[1], c.average);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.said});
+  }
 }
 
 }  // namespace

@@ -279,8 +279,9 @@ TEST_F(Graph1ProcessingTest, TypedBaseLineBelowSinglePrecisionIsRefused) {
       {"2", "-1e-50",
        "The value -1e-50 of Offset is too small for single precision, which would keep it as 0."},
       {"1e39", "0", "The value 1e39 of Slope lies beyond the range of single-precision numbers."},
-      // Each held alone, but the offset at X = 0 is not 0 and below the smallest...
-      {"3e-45", "0", atZero},
+      // Each held alone (twice the smallest single), but the offset at X = 0 is not 0 and below
+      // the smallest...
+      {"2.802596928649634e-45", "0", atZero},
       // ... or beyond the largest.
       {"3e38", "-3e38", atZero}};
   for (const auto& c : cases) {

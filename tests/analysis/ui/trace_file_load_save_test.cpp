@@ -583,21 +583,21 @@ TEST_F(TraceFileLoadSaveTest, AMultiColumnRowLackingAColumnEndsTheData) {
 // load says nothing of what it holds.
 TEST_F(TraceFileLoadSaveTest, A3DTextLineReadsItsValueFromTheThirdField) {
   const struct {
-    const char* line;  // in place of data line 6 (the second wavelength's), "450.12\t0.001\t3.25"
+    const char* line;  // in place of data line 6 (the second wavelength's), "450.125\t0.001\t3.25"
     double value;      // NaN: no number, told
     bool beyond = false;
-  } cases[] = {{"450.12\t0.001\t3.25\t9", 3.25},
-               {"450.12\t0.001\t3.25\t", 3.25},
-               {"450.12\t0.001\t3.25\tnote\t7", 3.25},
-               {"450.12\t0.001\t-2e3\tN/A", -2000},
-               {"450.12\t0.001\tabc\t9", std::nan("")},
-               {"450.12\t0.001\t\t9", std::nan("")},
-               {"450.12\t0.001\t1e400", std::nan(""), true},
-               {"450.12\tN/A\t3.25", 3.25},
-               {"450.12\t\t3.25", 3.25},
-               {"450.12\t1e400\t3.25", 3.25}};
+  } cases[] = {{"450.125\t0.001\t3.25\t9", 3.25},
+               {"450.125\t0.001\t3.25\t", 3.25},
+               {"450.125\t0.001\t3.25\tnote\t7", 3.25},
+               {"450.125\t0.001\t-2e3\tN/A", -2000},
+               {"450.125\t0.001\tabc\t9", std::nan("")},
+               {"450.125\t0.001\t\t9", std::nan("")},
+               {"450.125\t0.001\t1e400", std::nan(""), true},
+               {"450.125\tN/A\t3.25", 3.25},
+               {"450.125\t\t3.25", 3.25},
+               {"450.125\t1e400\t3.25", 3.25}};
   const std::string fixture = fxtest::ReadBytes(fxtest::FixturePath("set_3x4.fx3a"));
-  const std::string original = "450.12\t0.001\t3.25";
+  const std::string original = "450.125\t0.001\t3.25";
   ASSERT_NE(fixture.find(original), std::string::npos);
   Graph1* w = nullptr;
   for (const auto& c : cases) {

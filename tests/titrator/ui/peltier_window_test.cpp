@@ -299,8 +299,21 @@ TEST_F(TempRegTest, SaveLoadAndPrint) {
   {
     MsgBoxAnswerer boxes;
     EXPECT_FALSE(window->ITLoadFile());
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The file holds a number beyond the range "
-                                                      "of single-precision numbers."});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value 1e39 of the temperature on line "
+                                                      "2 lies beyond the range of "
+                                                      "single-precision numbers."});
+    EXPECT_EQ(window->Sequence.SequenceCount, 2);
+  }
+  // Lines a spreadsheet wrote with "," between their fields: refused naming the first, where it
+  // loaded 60.2 s and 120.37 s at 0 \xB0C.
+  fxtest::WriteBytes(dir.file("comma.tpr"), "Temperature Regulator File\r\n60,20\r\n120,37\r\n");
+  window->chooseFile = [&](bool) { return dir.file("comma.tpr"); };
+  {
+    MsgBoxAnswerer boxes;
+    EXPECT_FALSE(window->ITLoadFile());
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"Line 2 of the file, 60,20, is not a duration "
+                                       "and a temperature separated by a TAB."});
     EXPECT_EQ(window->Sequence.SequenceCount, 2);
   }
 
