@@ -26,6 +26,7 @@
 #include "graph/window_registry.h"
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
+#include "platform/ui/deleted_when_closed.h"
 #include "platform/units.h"
 
 namespace graph {
@@ -43,7 +44,7 @@ class CommentsStandIn : public QWidget {
   explicit CommentsStandIn(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("Comments"));
     setWindowTitle(QStringLiteral("Comments"));
-    setAttribute(Qt::WA_DeleteOnClose);
+    platform::DeleteWhenClosed(*this);
 
     auto* text1 = new QPlainTextEdit(this);
     text1->setObjectName(QStringLiteral("Text1"));
@@ -201,7 +202,8 @@ void UnloadCommentsWindow() {
   QWidget* w = CommentsWindow();
   if (!w) return;
   core::SetToolWindow(core::ToolWindow::Comments, nullptr);
-  delete w;
+  // Closed as the user closes it, and gone when nothing is being delivered to it any more.
+  w->close();
 }
 
 std::string CommentsText() {
