@@ -44,7 +44,6 @@ class CommentsStandIn : public QWidget {
   explicit CommentsStandIn(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("Comments"));
     setWindowTitle(QStringLiteral("Comments"));
-    platform::DeleteWhenClosed(*this);
 
     auto* text1 = new QPlainTextEdit(this);
     text1->setObjectName(QStringLiteral("Text1"));
@@ -194,7 +193,10 @@ bool CommentsWindowOpen() {
 QWidget* LoadCommentsWindow() {
   if (QWidget* w = CommentsWindow()) return w;
   QWidget* w = Factory() ? Factory()() : new CommentsStandIn(MainWindow());
-  if (w && CommentsWindow() != w) core::SetToolWindow(core::ToolWindow::Comments, w);
+  if (!w) return nullptr;
+  // Whichever form it is, closing it (by the user or by UnloadCommentsWindow) deletes it.
+  platform::DeleteWhenClosed(*w);
+  if (CommentsWindow() != w) core::SetToolWindow(core::ToolWindow::Comments, w);
   return w;
 }
 

@@ -19,8 +19,8 @@ class QWidget;
 
 namespace platform {
 
-// The window deletes itself once it has closed. Call it once, from the window's constructor
-// (or where the window is made); nothing else sets Qt::WA_DeleteOnClose.
+// The window deletes itself once it has closed. Called from the window's constructor, or where
+// the window is made (a second call changes nothing); nothing else sets Qt::WA_DeleteOnClose.
 void DeleteWhenClosed(QWidget& window);
 
 }  // namespace platform
