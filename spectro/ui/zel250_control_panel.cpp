@@ -80,6 +80,8 @@ CtrlZEL250::CtrlZEL250(AdaptorLink& adaptor, SpectrometerServices& drivers,
     TextWave[i] = new QLineEdit(wave);
     TextWave[i]->setObjectName("TextWave_" + n);
     TextWave[i]->setMaxLength(6);
+    // Whole on a small screen too, where the panel is squeezed to fit.
+    platform::WideEnoughFor(*TextWave[i], 6);
     TextWave[i]->installEventFilter(this);
     platform::InstallWholeNumberGuard(TextWave[i]);
     auto* upm = makeButton(">", "waveupm_" + n, wave);

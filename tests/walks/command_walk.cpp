@@ -152,12 +152,14 @@ std::vector<QPointer<QWidget>> NewSince(const std::vector<QPointer<QWidget>>& be
 }
 
 // How a user closes a window.
-enum class Way { OwnButton, Escape, CloseBox };
+enum class Way { OwnButton, OwnMenu, Escape, CloseBox };
 
 const char* WayName(Way way) {
   switch (way) {
     case Way::OwnButton:
       return "its own button";
+    case Way::OwnMenu:
+      return "its own menu's Close";
     case Way::Escape:
       return "Escape";
     case Way::CloseBox:
@@ -189,7 +191,23 @@ QAbstractButton* AnsweringButton(QWidget* box, Answer answer) {
 // box, the answer that leaves things as they are.
 QAbstractButton* ClosingButton(QWidget* window) {
   if (qobject_cast<platform::MessageDialog*>(window)) return AnsweringButton(window, Answer::Keep);
-  return ButtonOf(window, {"Close", "Cancel"});
+  return ButtonOf(window, {"Close", "Cancel", "Exit"});
+}
+
+// A window with a menu bar of its own and no such button: its menu's Close, by the captions
+// that lead to it.
+QStringList ClosingMenuItem(QWidget* window) {
+  for (QMenuBar* bar : window->findChildren<QMenuBar*>()) {
+    if (bar->window() != window || !bar->isVisible()) continue;
+    for (QAction* title : bar->actions()) {
+      if (!title->menu() || !title->isVisible() || !title->isEnabled()) continue;
+      for (QAction* item : title->menu()->actions())
+        if (item->isVisible() && item->isEnabled() &&
+            Plain(item->text()).compare(QLatin1String("Close"), Qt::CaseInsensitive) == 0)
+          return {title->text(), item->text()};
+    }
+  }
+  return {};
 }
 
 bool TakesEscape(QWidget* window) {
@@ -205,7 +223,10 @@ bool TakesEscape(QWidget* window) {
 std::vector<Way> WaysFor(QWidget* window) {
   std::vector<Way> ways;
   if (FrameOf(window) || qobject_cast<QMdiSubWindow*>(window)) return {Way::CloseBox};
-  if (ClosingButton(window)) ways.push_back(Way::OwnButton);
+  if (ClosingButton(window))
+    ways.push_back(Way::OwnButton);
+  else if (!ClosingMenuItem(window).isEmpty())
+    ways.push_back(Way::OwnMenu);
   if (TakesEscape(window)) ways.push_back(Way::Escape);
   if (User::windowManaged()) ways.push_back(Way::CloseBox);
   return ways;
@@ -302,7 +323,10 @@ struct Report {
 class Walk {
  public:
   Walk(User& u, const WindowKind& kind, std::string folder)
-      : u_(u), kind_(kind), folder_(std::move(folder)) {}
+      : u_(u), kind_(kind), folder_(std::move(folder)) {
+    const char* ways = std::getenv("FLUXORA_WALK_WAYS");
+    oneWay_ = ways && std::string(ways) == "one";
+  }
 
   void run(int share, int shares) {
     const std::vector<Command> commands = Gui<std::vector<Command>>(
@@ -389,6 +413,7 @@ class Walk {
       }
       if (round == 0) {
         ways = Gui<std::vector<Way>>([&window] { return WaysFor(window); });
+        if (oneWay_ && ways.size() > 1) ways.resize(1);
         opened = Gui<std::string>([&window] { return Describe(window); });
         if (ways.empty())
           throw WalkStopped(c.describe() + " opened " + opened +
@@ -484,6 +509,12 @@ class Walk {
         u_.clickArriving(Find::CaptionedIn(caption, window));
         break;
       }
+      case Way::OwnMenu: {
+        const QStringList path =
+            Gui<QStringList>([&window] { return window ? ClosingMenuItem(window) : QStringList(); });
+        u_.menu(path, Gui<QString>([&window] { return KeyOf(window); }));
+        break;
+      }
       case Way::Escape:
         u_.escape(window);
         break;
@@ -534,6 +565,7 @@ class Walk {
   User& u_;
   const WindowKind& kind_;
   const std::string folder_;
+  bool oneWay_ = false;
   Report report_;
 };
 

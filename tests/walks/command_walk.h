@@ -13,10 +13,11 @@
 // - the focus goes to the main window and back to it (not for a modal dialog: the program does
 //   not let it go);
 // - a menu is opened and closed (the main window's first, or the dialog's own);
-// - it is closed: by its own Close or Cancel (a message box: its No, Cancel or OK), the hand
-//   arriving at the button from elsewhere (User::clickArriving); by Escape where the window
-//   takes it; by its frame's close box under a window manager (the main window's area: the
-//   area's frame of it, with or without one).
+// - it is closed: by its own Close, Cancel or Exit (a message box: its No, Cancel or OK; a
+//   window with a menu bar and no such button: its menu's Close), the hand arriving at the
+//   button from elsewhere (User::clickArriving); by Escape where the window takes it; by its
+//   frame's close box under a window manager (the main window's area: the area's frame of it,
+//   with or without one). With FLUXORA_WALK_WAYS=one, by the first of those ways alone.
 // After each the program lives and the walk goes on; the walk's screen watch holds every window
 // shown inside the screen, and the sanitizers stop the program at a freed window still reached.
 // A command that opens nothing is taken once; a toggle it changed is put back as it was.
