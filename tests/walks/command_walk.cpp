@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <set>
@@ -617,17 +618,19 @@ std::vector<Command> CommandsOffered(const QString& window) {
   return unique;
 }
 
-void WalkCommands(BenchWalk& w, const WindowKind& kind, int share, int shares) {
+void WalkCommands(BenchWalk& w, const WindowKind& kind) {
+  int share = 1;
+  int shares = 1;
+  if (const char* given = std::getenv("FLUXORA_WALK_SHARE")) {
+    if (std::sscanf(given, "%d/%d", &share, &shares) != 2 || shares < 1 || share < 1 ||
+        share > shares)
+      FAIL() << "FLUXORA_WALK_SHARE=" << given << " is not k/n, with k from 1 to n";
+  }
   Report report;
   w.run(kind.options, kind.prepare, [&](User& u) {
     kind.open(u, w.folder());
     u.settle();
     Walk walk(u, kind, w.folder());
-    if (std::getenv("FLUXORA_WALK_LIST")) {
-      for (const Command& c : Gui<std::vector<Command>>([&kind] { return CommandsOffered(kind.window); }))
-        std::cout << "command: " << c.describe() << '\n';
-      return;
-    }
     try {
       walk.run(share, shares);
     } catch (...) {

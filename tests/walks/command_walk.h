@@ -57,8 +57,8 @@ struct WindowKind {
 // buttons.
 std::vector<Command> CommandsOffered(const QString& window);
 
-// Opens the window of `kind` and walks its commands: all, or where `shares` is more than one,
-// those whose place in the list read from the program is `share` (1 to shares) modulo shares.
-void WalkCommands(BenchWalk& w, const WindowKind& kind, int share = 1, int shares = 1);
+// Opens the window of `kind` and walks its commands: all, or with FLUXORA_WALK_SHARE=k/n (entries
+// that split the list among them) the k-th of every n in the list read from the program.
+void WalkCommands(BenchWalk& w, const WindowKind& kind);
 
 }  // namespace walk
