@@ -19,6 +19,7 @@
 #include "graph/ui/window_menus.h"
 #include "graph/window_registry.h"
 #include "platform/text_codec.h"
+#include "platform/ui/deleted_when_closed.h"
 
 namespace analysis {
 
@@ -51,7 +52,7 @@ QString EightDigits(double v, bool tiny) {
 
 FitWindowBase::FitWindowBase(Graph1* owner, Kind kind, fit::FitSession session)
     : QDialog(nullptr), owner_(owner), session_(std::move(session)), kind_(kind) {
-  setAttribute(Qt::WA_DeleteOnClose);
+  platform::DeleteWhenClosed(*this);
 }
 
 void FitWindowBase::createPanel() {

@@ -26,6 +26,7 @@
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
+#include "platform/ui/deleted_when_closed.h"
 #include "platform/ui/key_filter.h"
 
 namespace analysis {
@@ -243,7 +244,7 @@ BaselineDialog::BaselineDialog() : QDialog(nullptr) {
   FixedFrame(this, "Baseline", " Baseline (between lines 1-2)");
   setWindowFlag(Qt::Tool, true);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  setAttribute(Qt::WA_DeleteOnClose);
+  platform::DeleteWhenClosed(*this);
   auto* grid = new QGridLayout(this);
   auto* modes = Named(new QGroupBox(QStringLiteral("Mode"), this), "FrameBLCalcMode");
   auto* modeBox = new QVBoxLayout(modes);
@@ -355,7 +356,7 @@ DiffDialog::DiffDialog(Graph1* owner) : QDialog(owner), owner_(owner) {
   FixedFrame(this, "Diff", " Difference between baselines 0-1, 3-4");
   setWindowFlag(Qt::Tool, true);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  setAttribute(Qt::WA_DeleteOnClose);
+  platform::DeleteWhenClosed(*this);
   auto* row = new QHBoxLayout(this);
   bDiff = Button(this, "bDiff", "&Difference");
   pDiff = Named(new QLabel(this), "pDiff");

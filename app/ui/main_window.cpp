@@ -43,6 +43,7 @@
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
+#include "platform/ui/deleted_when_closed.h"
 #include "platform/ui/unsaved_work.h"
 #include "programs/ui/program_editor.h"
 #include "scankin/scankin_settings_file.h"
@@ -209,7 +210,7 @@ QMdiSubWindow* startMDI::addGraphWindow(QWidget* window) {
   // Its menus go to the frame's menu bar: one menu bar in all.
   if (QMenuBar* own = OwnMenuBar(window)) own->hide();
   QMdiSubWindow* sub = mdiArea_->addSubWindow(window);
-  sub->setAttribute(Qt::WA_DeleteOnClose);
+  platform::DeleteWhenClosed(*sub);
   window->show();
   return sub;
 }

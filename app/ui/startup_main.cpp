@@ -26,6 +26,7 @@
 #include "graph/load_dispatch.h"
 #include "platform/msgbox.h"
 #include "platform/path_bytes.h"
+#include "platform/ui/deleted_when_closed.h"
 #include "spectro/spectro_state.h"
 
 namespace app {
@@ -228,7 +229,7 @@ bool start(daq::ModeInstruments& instruments, const StartupOptions& options,
 
   // Splash, then the main window.
   s.splash = new AboutFlx(nullptr);
-  s.splash->setAttribute(Qt::WA_DeleteOnClose);
+  platform::DeleteWhenClosed(*s.splash);
   core::SetWindowTopmost(true, s.splash);
   s.splash->show();
   s.splash->repaint();

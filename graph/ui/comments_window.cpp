@@ -26,6 +26,7 @@
 #include "graph/window_registry.h"
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
+#include "platform/ui/deleted_when_closed.h"
 #include "platform/units.h"
 
 namespace graph {
@@ -43,7 +44,6 @@ class CommentsStandIn : public QWidget {
   explicit CommentsStandIn(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("Comments"));
     setWindowTitle(QStringLiteral("Comments"));
-    setAttribute(Qt::WA_DeleteOnClose);
 
     auto* text1 = new QPlainTextEdit(this);
     text1->setObjectName(QStringLiteral("Text1"));
@@ -193,7 +193,10 @@ bool CommentsWindowOpen() {
 QWidget* LoadCommentsWindow() {
   if (QWidget* w = CommentsWindow()) return w;
   QWidget* w = Factory() ? Factory()() : new CommentsStandIn(MainWindow());
-  if (w && CommentsWindow() != w) core::SetToolWindow(core::ToolWindow::Comments, w);
+  if (!w) return nullptr;
+  // Whichever form it is, closing it (by the user or by UnloadCommentsWindow) deletes it.
+  platform::DeleteWhenClosed(*w);
+  if (CommentsWindow() != w) core::SetToolWindow(core::ToolWindow::Comments, w);
   return w;
 }
 
@@ -201,7 +204,8 @@ void UnloadCommentsWindow() {
   QWidget* w = CommentsWindow();
   if (!w) return;
   core::SetToolWindow(core::ToolWindow::Comments, nullptr);
-  delete w;
+  // Closed as the user closes it, and gone when nothing is being delivered to it any more.
+  w->close();
 }
 
 std::string CommentsText() {

@@ -7,6 +7,7 @@
 #include "graph/ui/graph_print.h"
 #include "graph/ui/mdi_window_state.h"
 #include "platform/process_reset.h"
+#include "platform/ui/deleted_when_closed.h"
 
 namespace graph {
 
@@ -30,7 +31,7 @@ void ShowNewGraphWindow(QWidget* window) {
     QMdiSubWindow* sub = AddToMainWindow(window);
     if (maximized && sub) ShowMaximisedInArea(sub);
   } else {
-    window->setAttribute(Qt::WA_DeleteOnClose);
+    platform::DeleteWhenClosed(*window);
     window->show();
   }
 }

@@ -20,7 +20,6 @@ class TGaugeForm : public QDialog {
       : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                              Qt::WindowTitleHint) {
     setObjectName("GaugeForm");
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Loading...");
     setFixedSize(281, 48);
     Gauge1 = new QProgressBar(this);
@@ -39,6 +38,9 @@ class TGaugeForm : public QDialog {
   }
   QProgressBar* Gauge1;
   bool active = false;
+  // Without border icons the user has no way to close it, Escape included: the upload that
+  // showed it closes it.
+  void reject() override {}
   uint32_t maximum = 0;
   uint32_t position = 0;
 };
@@ -74,9 +76,11 @@ void StepUploadGauge(uint32_t bytes) {
 
 void CloseUploadGauge() {
   if (!gGauge) return;
+  // Closed, it frees itself: here, in the upload's own call, where no event of the window
+  // system is being delivered to it.
   gGauge->active = false;
-  gGauge->close();
-  gGauge = nullptr;
+  gGauge->hide();
+  delete gGauge.data();
 }
 
 bool uploadGaugeState(std::string& caption, int& percent, bool& visible) {

@@ -1,3 +1,4 @@
+#include "platform/ui/deleted_when_closed.h"
 #include "programs/ui/program_editor.h"
 
 #include <QCloseEvent>
@@ -133,7 +134,7 @@ void afterProgramShown(ProgramEditor* editor) {
 ProgramEditor::ProgramEditor(bool quenchFlow, ucn::ShotController* shots, QWidget* parent)
     : QWidget(parent, Qt::Window), quenchFlow_(quenchFlow), shots_(shots) {
   setObjectName(quenchFlow ? "prgk400" : "Prgstd");
-  setAttribute(Qt::WA_DeleteOnClose);
+  platform::DeleteWhenClosed(*this);
   setWindowTitle(" Stopped/Qwenched Flow Program");
   // The grids and the sets scroll when the screen is too small for them (a large font); the
   // buttons stay in view under them.

@@ -1,3 +1,4 @@
+#include "platform/ui/deleted_when_closed.h"
 #include "programs/ui/ratio_window.h"
 #include "platform/ui/screen_fit.h"
 
@@ -98,7 +99,7 @@ std::string trim(const std::string& t) {
 Mix1::Mix1(ucn::ShotController* shots, QWidget* parent)
     : QWidget(parent, Qt::Window), shots_(shots) {
   setObjectName("mix1");
-  setAttribute(Qt::WA_DeleteOnClose);
+  platform::DeleteWhenClosed(*this);
   setWindowTitle(" Mixing sequence");
   gOpenMix1 = this;
   auto* top = new QVBoxLayout(this);

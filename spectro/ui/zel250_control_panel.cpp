@@ -80,6 +80,8 @@ CtrlZEL250::CtrlZEL250(AdaptorLink& adaptor, SpectrometerServices& drivers,
     TextWave[i] = new QLineEdit(wave);
     TextWave[i]->setObjectName("TextWave_" + n);
     TextWave[i]->setMaxLength(6);
+    // Whole on a small screen too, where the panel is squeezed to fit.
+    platform::WideEnoughFor(*TextWave[i], 6);
     TextWave[i]->installEventFilter(this);
     platform::InstallWholeNumberGuard(TextWave[i]);
     auto* upm = makeButton(">", "waveupm_" + n, wave);
@@ -157,6 +159,7 @@ bool CtrlZEL250::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && (watched == TextWave[0] || watched == TextWave[1])) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & Qt::ControlModifier) return false;  // the panel's own keys
+    if (key->key() == Qt::Key_Escape) return false;              // the panel's Exit
     const QString text = key->text();
     const bool digit = text.size() == 1 && text[0].isDigit() && text[0].unicode() < 128;
     const bool editing = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Left ||

@@ -205,10 +205,11 @@ inline std::vector<std::string> LayoutFaults(const QWidget& window) {
   return out;
 }
 
-// A graph window's side panel one pixel taller than the client area below its top.
+// A graph window's side panel one pixel taller than the client area below its top, wherever the
+// window stands (a window of the main window's area that is not maximised stands off its corner).
 inline bool PanelOnePixelLower(const std::string& fault) {
   static const QRegularExpression line(QStringLiteral(
-      R"(^ControlPanel \(\d+,(\d+) \d+ x (\d+)\) outside \w+ \(0,0 \d+ x (\d+)\)$)"));
+      R"(^ControlPanel \(\d+,(\d+) \d+ x (\d+)\) outside \w+ \(-?\d+,-?\d+ \d+ x (\d+)\)$)"));
   const QRegularExpressionMatch m = line.match(QString::fromStdString(fault));
   return m.hasMatch() && m.captured(1).toInt() + m.captured(2).toInt() == m.captured(3).toInt() + 1;
 }

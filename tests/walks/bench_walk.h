@@ -18,7 +18,6 @@ class BenchWalk : public ::testing::Test {
   // A file of the folder the program started in, by name.
   std::string file(const std::string& name) const { return folder_ + "/" + name; }
 
- protected:
   // Starts the program with `fxqtr200 --sim-bench` and the options, runs the script, then ends
   // the session (unless the script ended the program).
   void run(const std::vector<std::string>& options, const std::function<void(User&)>& script);

@@ -44,6 +44,7 @@
 #include <qcustomplot.h>
 
 #include "app/ui/main_window.h"
+#include "display_input.h"
 #include "layout_faults.h"
 #include "platform/ui/msgbox_widget.h"
 
@@ -261,10 +262,12 @@ QString Plain(const QString& text) {
 std::string Find::describe() const {
   std::string out = name.isEmpty() ? "\"" + caption.toStdString() + "\"" : name.toStdString();
   if (!window.isEmpty()) out += " in " + window.toStdString();
+  if (in) out += " in \"" + Plain(in->windowTitle()).toStdString() + "\"";
   return out;
 }
 
 QWidget* Locate(const Find& f) {
+  if (f.in) return f.in->isVisible() ? search(f.in, f, true) : nullptr;
   std::vector<QWidget*> order;
   if (QWidget* modal = QApplication::activeModalWidget()) order.push_back(modal);
   if (QWidget* active = QApplication::activeWindow()) order.push_back(active);
@@ -567,7 +570,7 @@ QMenuBar* barOf(const QString& window) {
     return main ? main->menuBar() : nullptr;
   }
   QWidget* w = Locate(Find::Named(window));
-  if (!w) w = Locate(Find{{}, {}, window});
+  if (!w) w = Locate(Find{{}, {}, window, {}});
   if (!w) {
     for (QWidget* top : QApplication::topLevelWidgets())
       if (top->isVisible() && (top->objectName() == window || Plain(top->windowTitle()) == window))
@@ -993,6 +996,120 @@ void User::closeBox(const QString& window, std::source_location at) {
   Post([top] {
     if (QWidget* w = top(); w && w->windowHandle()) w->windowHandle()->close();
   });
+}
+
+namespace {
+// The visible window of its own (not one of the main window's area) by object name or title.
+QWidget* TopWindowFor(const QString& window) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && isWindowFor(w, window)) return w;
+  return nullptr;
+}
+}  // namespace
+
+void User::clickArriving(const Find& f, std::source_location at) {
+  const Doing doing(at, "click " + f.describe() + " on arriving");
+  if (!windowManaged()) return click(f, at);
+  waitForControl(f);
+  reach([f] { return Locate(f); }, centre, f.describe());
+  requireFit([f] { return Locate(f); }, f.describe());
+  // On the way the pointer leaves the program's windows, and the program its focus: a moment
+  // to see it gone, where a window of the program does not take it straight back.
+  display::FocusToBackground();
+  try {
+    waitFor([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; },
+            "the program to lose the focus", Wait::Glance);
+  } catch (const WalkStopped&) {
+  }
+  struct Target {
+    unsigned long window = 0;
+    QPoint local, global;
+  };
+  const Target target = Gui<Target>([&f] {
+    QWidget* w = Locate(f);
+    if (!w || !w->window()->windowHandle()) return Target{};
+    QWidget* top = w->window();
+    // The display counts in its own pixels.
+    const qreal ratio = top->windowHandle()->devicePixelRatio();
+    const QPoint c = centre(w);
+    return Target{static_cast<unsigned long>(top->winId()), w->mapTo(top, c) * ratio,
+                  w->mapToGlobal(c) * ratio};
+  });
+  require(target.window != 0, f.describe() + " has no window of the display");
+  display::ClickThenFocus(target.window, target.local.x(), target.local.y(), target.global.x(),
+                          target.global.y());
+}
+
+void User::focus(const QPointer<QWidget>& window, std::source_location at) {
+  const Doing doing(at, "give the focus to " + Gui<std::string>([&window] {
+                          return window ? Plain(window->windowTitle()).toStdString() : "a window gone";
+                        }));
+  Post([window] {
+    if (window) window->activateWindow();
+  });
+  waitFor([&] { return window && QApplication::activeWindow() == window; },
+          "the window to have the focus", Wait::Moment);
+}
+
+void User::closeBox(const QPointer<QWidget>& window, std::source_location at) {
+  const Doing doing(at, "the close box of " + Gui<std::string>([&window] {
+                          return window ? Plain(window->windowTitle()).toStdString() : "a window gone";
+                        }));
+  require(windowManaged(), "no window manager frames the window: no close box");
+  // The window manager's request reaches the window as a close from outside the program; a
+  // question it asks leaves the walk free to answer it.
+  Post([window] {
+    if (window && window->windowHandle()) window->windowHandle()->close();
+  });
+}
+
+void User::focus(const QString& window, std::source_location at) {
+  const Doing doing(at, "give the focus to " + window.toStdString());
+  waitFor([&] { return TopWindowFor(window) != nullptr; }, window.toStdString() + " to show");
+  Post([window] {
+    if (QWidget* w = TopWindowFor(window)) w->activateWindow();
+  });
+  waitFor(
+      [&] {
+        QWidget* w = TopWindowFor(window);
+        return w && QApplication::activeWindow() == w;
+      },
+      window.toStdString() + " to have the focus", Wait::Moment);
+}
+
+void User::glanceAtMenu(const QString& title, const QString& window, std::source_location at) {
+  const Doing doing(at, "open and close the menu " + title.toStdString());
+  for (int attempt = 1;; ++attempt) {
+    clickBarItem(title, window);
+    try {
+      waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+              "the menu " + title.toStdString() + " to open", Wait::Glance);
+      break;
+    } catch (const WalkStopped&) {
+      // A menu closed at once by a window that took the focus meanwhile is opened again.
+      if (attempt == 3) throw;
+      settle();
+    }
+  }
+  Post([] {
+    if (QWidget* popup = QApplication::activePopupWidget())
+      QTest::keyClick(popup, Qt::Key_Escape);
+  });
+  waitFor([] { return QApplication::activePopupWidget() == nullptr; },
+          "the menu " + title.toStdString() + " to close", Wait::Moment);
+}
+
+void User::escape(const QPointer<QWidget>& window, std::source_location at) {
+  const Doing doing(at, "Escape");
+  // The key goes to the window the user has been working in.
+  focus(window);
+  Post([window] {
+    QWidget* w = window.data();
+    if (!w) return;
+    QWidget* target = w->focusWidget() ? w->focusWidget() : w;
+    QTest::keyClick(target, Qt::Key_Escape);
+  });
+  OnGui([] {});
 }
 
 QString User::answer(const QString& button, Wait kind, std::source_location at) {

@@ -96,8 +96,13 @@ struct Find {
   QString name;
   QString caption;
   QString window;
-  static Find Named(QString n, QString w = {}) { return {std::move(n), {}, std::move(w)}; }
-  static Find Captioned(QString c, QString w = {}) { return {{}, std::move(c), std::move(w)}; }
+  // The one window to look in, where its name or title may be another's too (a message box
+  // titled as the main window is).
+  QPointer<QWidget> in;
+  static Find Named(QString n, QString w = {}) { return {std::move(n), {}, std::move(w), {}}; }
+  static Find Captioned(QString c, QString w = {}) { return {{}, std::move(c), std::move(w), {}}; }
+  static Find NamedIn(QString n, QWidget* w) { return {std::move(n), {}, {}, w}; }
+  static Find CaptionedIn(QString c, QWidget* w) { return {{}, std::move(c), {}, w}; }
   std::string describe() const;
 };
 // The visible control (on the program's thread), or null.
@@ -149,6 +154,27 @@ class User {
   // Asks to close the window (by object name or title) as its frame's close box does, through
   // the window manager. Without a window manager a window has no close box: the walk stops.
   void closeBox(const QString& window, std::source_location at = std::source_location::current());
+  // Clicks the control as a hand does that comes to it from elsewhere and clicks at once. Under a
+  // window manager whose focus follows the pointer the program loses the focus on the way, and
+  // on a busy machine the click reaches it together with the focus the window manager then gives
+  // the window clicked: the walk has the display deliver the click and that focus together (the
+  // click through the display, not to the control). Without a window manager, a click.
+  void clickArriving(const Find& f, std::source_location at = std::source_location::current());
+  // The close box of that very window (another may have its title).
+  void closeBox(const QPointer<QWidget>& window,
+                std::source_location at = std::source_location::current());
+  // Gives the focus to the window (by object name or title, or that very window), as a user's
+  // click on it does, and waits until the program has given it there.
+  void focus(const QString& window, std::source_location at = std::source_location::current());
+  void focus(const QPointer<QWidget>& window,
+             std::source_location at = std::source_location::current());
+  // Opens a menu of the menu bar (the main window's, or that of `window`) by its title, and
+  // closes it again with Escape.
+  void glanceAtMenu(const QString& title, const QString& window = {},
+                    std::source_location at = std::source_location::current());
+  // Gives the window the focus and presses Escape there: the key goes where its focus is.
+  void escape(const QPointer<QWidget>& window,
+              std::source_location at = std::source_location::current());
   // A window manager frames the windows (the walk's screen was started with one).
   static bool windowManaged();
   // Drags across a control with the left button held, from one of its points to another.

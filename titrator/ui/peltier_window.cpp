@@ -1,3 +1,4 @@
+#include "platform/ui/deleted_when_closed.h"
 #include "titrator/ui/peltier_window.h"
 
 #include <QCloseEvent>
@@ -83,7 +84,7 @@ QPointer<TempReg>& openWindow() {
 TempReg::TempReg(PeltierLink& link, QWidget* parent) : QMainWindow(parent), link_(link) {
   setObjectName(QStringLiteral("TempReg"));
   setWindowTitle(QStringLiteral(" Peltier Controller"));
-  setAttribute(Qt::WA_DeleteOnClose);
+  platform::DeleteWhenClosed(*this);
   buildMenus();
   buildControls();
 

@@ -1,3 +1,4 @@
+#include "platform/ui/deleted_when_closed.h"
 #include "titrator/ui/run_titrator.h"
 
 #include <QCloseEvent>
@@ -54,7 +55,7 @@ RunTitrator::RunTitrator(ucn::ShotController* shots, QWidget* parent)
     : QWidget(parent, Qt::Window), run(shots), shots_(shots) {
   setObjectName("RunTitrator");
   setWindowTitle("Titrator Run");
-  setAttribute(Qt::WA_DeleteOnClose);
+  platform::DeleteWhenClosed(*this);
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   auto* grid = new QGridLayout(this);

@@ -1,3 +1,4 @@
+#include "platform/ui/deleted_when_closed.h"
 #include "titrator/ui/titrator_editor.h"
 
 #include <QApplication>
@@ -125,7 +126,7 @@ bool askToSaveLines(std::string_view replacing);
 Titrator::Titrator(ucn::ShotController* shots, QWidget* parent)
     : QWidget(parent, Qt::Window), shots_(shots), unsavedWork_(askToSaveLines) {
   setObjectName("Titrator");
-  setAttribute(Qt::WA_DeleteOnClose);
+  platform::DeleteWhenClosed(*this);
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   build();

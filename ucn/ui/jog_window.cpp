@@ -1,3 +1,4 @@
+#include "platform/ui/deleted_when_closed.h"
 #include "ucn/ui/jog_window.h"
 
 #include <QApplication>
@@ -82,7 +83,7 @@ Manual::Manual(ShotController& shots, QWidget* parent)
     : QWidget(parent, Qt::Tool), shots_(&shots), link_(LinkOf(shots)) {
   setObjectName("Manual");
   setWindowTitle(" Syringes Command");
-  setAttribute(Qt::WA_DeleteOnClose);
+  platform::DeleteWhenClosed(*this);
   gManual = this;
   const int n = std::clamp<int>(gSyringeCount, 1, kMaxPositions);
 
