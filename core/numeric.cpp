@@ -349,6 +349,12 @@ bool TextKeeps(std::string_view text, std::string_view mark, double v, KeptAs ke
   return false;
 }
 
+char* ShortestScientific(char* first, char* last, double v, bool single) {
+  return single ? std::to_chars(first, last, static_cast<float>(v), std::chars_format::scientific)
+                      .ptr
+                : std::to_chars(first, last, v, std::chars_format::scientific).ptr;
+}
+
 namespace {
 
 // The fewest significant digits a text of v needs to read back as the value `kept` keeps: those
@@ -362,11 +368,7 @@ int LeastDigits(double v, KeptAs kept) {
                        a <= std::numeric_limits<float>::max());
   if (kept == KeptAs::Single && std::isinf(ToSingle(v))) return 1;  // any text beyond it does
   char text[40];
-  const char* end =
-      single ? std::to_chars(text, text + sizeof text, static_cast<float>(a),
-                             std::chars_format::scientific)
-                   .ptr
-             : std::to_chars(text, text + sizeof text, a, std::chars_format::scientific).ptr;
+  const char* end = ShortestScientific(text, text + sizeof text, a, single);
   int n = 0;
   for (const char* p = text; p < end && *p != 'e'; ++p) n += *p >= '0' && *p <= '9';
   return n;

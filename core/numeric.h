@@ -117,6 +117,9 @@ std::string HeldNumberText(double v, int digits, std::string_view mark, KeptAs k
 // Whether `text`, v as a writer put it with `mark` as its decimal mark, reads back as the value
 // `kept` keeps.
 bool TextKeeps(std::string_view text, std::string_view mark, double v, KeptAs kept);
+// The shortest scientific text ("1.5e-05") that reads back as v, or as its single where `single`
+// (v within the range of single precision): written at `first`, its end returned.
+char* ShortestScientific(char* first, char* last, double v, bool single);
 
 // The one road of a number typed into a box into single precision. Every box whose number is
 // kept in single precision is read through it: its text as its form reads it (`value`), the box

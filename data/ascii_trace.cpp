@@ -417,11 +417,7 @@ void AppendAsciiNumber(std::string& out, double value) {
   if (core::ReadsBackAs(back, value)) return;
   // X 10 us apart near 10 s: six digits write 10 for ten of them.
   out.resize(at);
-  const char* end =
-      single ? std::to_chars(sci, sci + sizeof sci, static_cast<float>(a),
-                             std::chars_format::scientific)
-                   .ptr
-             : std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific).ptr;
+  const char* end = core::ShortestScientific(sci, sci + sizeof sci, a, single);
   int exp10 = 0;
   int n = ScientificParts(sci, end, d, exp10);
   // A text at a hair from halfway between two singles reads back as the other one, and the
