@@ -12,7 +12,9 @@
 // `RunLife<Run>` makes, for the length of the function `call` runs: such a signal is sent inside
 // `call` or not at all, and `call` says whether the sender's turn outlived it. Only `Run` makes a
 // `RunLife<Run>`, so no other object can make an Emit of that run; an Emit cannot be copied, nor
-// its address taken, so none is kept past its call.
+// its address taken. A reference to it captured in a lambda handed to Clock::callAfter, or bound
+// in a member or a struct, still compiles and would send after its call: send only from the
+// function `call` runs.
 
 #include <cstdint>
 #include <functional>
