@@ -209,6 +209,14 @@ class CheckLayers(unittest.TestCase):
              {'spectro/CMakeLists.txt': 'fluxora_subsystem(spectro LAYER 3 LIBS core platform '
                                         'SYSTEM_LIBS data)\n'},
              'spectro names data among its SYSTEM_LIBS'),
+            ('a library of objects beside the declared ones, carrying a peer\'s objects',
+             {'spectro/CMakeLists.txt': 'fluxora_subsystem(spectro LAYER 3 LIBS core platform)\n'
+                                        'add_library(spectro_extra OBJECT ../data/trace.cpp)\n'
+                                        'target_include_directories(spectro_extra PRIVATE '
+                                        '${CMAKE_SOURCE_DIR})\n'
+                                        'target_sources(spectro PRIVATE '
+                                        '$<TARGET_OBJECTS:spectro_extra>)\n'},
+             'spectro/ builds spectro_extra (OBJECT_LIBRARY), which no fluxora_subsystem declares'),
             ('a layer its uses do not give',
              {'app/CMakeLists.txt': 'fluxora_subsystem(app LAYER 5 LIBS data spectro core '
                                     'platform)\n'},
