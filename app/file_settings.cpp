@@ -111,7 +111,6 @@ void ReadFileSettings() {
 
   // Run-time state. The dialog-open flags, the window registry and the print options start at
   // their initial values by definition and are not touched here.
-  gLoadList = LoadList{};
   gTempFolder = PrivateTempFolder();
   core::gDecimalSeparator =
       DecimalSeparatorOf(gSettingsLocale ? *gSettingsLocale : QLocale::system());

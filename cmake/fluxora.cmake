@@ -8,14 +8,15 @@
 #
 # LAYER and UI_LAYER are the layers of the logic and of the windows; LIBS are what the logic uses;
 # UI_LIBS what the windows use besides the folder's own logic and its LIBS; SYSTEM_LIBS the system
-# libraries the logic links (-l<name>). Dependencies run one way, from platform at the bottom to app
-# at the top. fluxora_check_layers stops the configuration on a declared cycle, on a use of a
-# library that is not on a lower layer, on logic that uses a library of windows, on a layer that is
-# not one above the highest it uses, and on a library linked with anything its declaration does not
-# name (a target_link_libraries of its
-# own elsewhere). It writes the declarations to <build>/fluxora_libraries.json, against which
-# scripts/check_layers holds every header each library's compile read, as the compiler's
-# dependency files give them, after the build.
+# libraries the logic links (-l<name>), by name only. Dependencies run one way, from platform at
+# the bottom to app at the top. fluxora_check_layers stops the configuration on a target named
+# among SYSTEM_LIBS, on a library of the folder that it does not declare, on a declared cycle, on
+# a use of a library that is not on a lower layer, on logic that uses a library of windows, on a
+# layer that is not one above the highest it uses, and on a library linked with anything its
+# declaration does not name (a target_link_libraries of its own elsewhere). It writes the
+# declarations to <build>/fluxora_libraries.json, against which scripts/check_layers holds every
+# header each library's compile read, as the compiler's dependency files give them, after the
+# build.
 
 # Qt modules that logic may use, and those that windows add.
 set(FLUXORA_LOGIC_QT Qt6::Core Qt6::SerialPort Qt6::Network)
@@ -61,6 +62,7 @@ endfunction()
 function(fluxora_subsystem name)
   cmake_parse_arguments(ARG "" "LAYER;UI_LAYER" "LIBS;UI_LIBS;SYSTEM_LIBS" ${ARGN})
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL PROPERTY FLUXORA_SYSTEM_LIBS_${name} ${ARG_SYSTEM_LIBS})
   file(GLOB logic_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB logic_hdr CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER logic_src EXCLUDE REGEX "/main\\.cpp$")
@@ -108,10 +110,11 @@ function(_fluxora_visit lib path)
   set_property(GLOBAL APPEND PROPERTY FLUXORA_VISITED ${lib})
 endfunction()
 
-# Refuses a cycle among the declared libraries, a use of a library that is not on a lower layer
-# than the user's, logic that uses a library of windows, a layer that is not one above the highest layer the library uses (1 for one
-# that uses none), and a library linked with anything its declaration does not name; then writes
-# the declarations for scripts/check_layers.
+# Refuses a target among a library's SYSTEM_LIBS, a library of a subsystem folder that no
+# fluxora_subsystem declares, a cycle among the declared libraries, a use of a library that is not
+# on a lower layer than the user's, logic that uses a library of windows, a layer that is not one
+# above the highest layer the library uses (1 for one that uses none), and a library linked with
+# anything its declaration does not name; then writes the declarations for scripts/check_layers.
 function(fluxora_check_layers)
   set_property(GLOBAL PROPERTY FLUXORA_VISITED "")
   get_property(libs GLOBAL PROPERTY FLUXORA_LIBRARIES)
@@ -124,6 +127,16 @@ function(fluxora_check_layers)
     endif()
     get_property(uses GLOBAL PROPERTY FLUXORA_USES_${lib})
     get_property(folder GLOBAL PROPERTY FLUXORA_FOLDER_${lib})
+    # SYSTEM_LIBS are the system's own libraries, linked by name: a target named there (a Qt
+    # module, a library of this project) would pass by the checks below that LIBS go through.
+    get_property(system GLOBAL PROPERTY FLUXORA_SYSTEM_LIBS_${lib})
+    foreach(name IN LISTS system)
+      if(TARGET ${name} OR name MATCHES "::|^-|/")
+        message(FATAL_ERROR "${lib} names ${name} among its SYSTEM_LIBS, which hold only the "
+                            "names of system libraries (-l<name>): a library of the build goes "
+                            "in LIBS")
+      endif()
+    endforeach()
     set(highest 0)
     set(quoted "")
     foreach(dep IN LISTS uses)
@@ -175,6 +188,27 @@ function(fluxora_check_layers)
     list(JOIN quoted ", " quoted)
     list(APPEND json
          "    \"${lib}\": {\"folder\": \"${folder}\", \"layer\": ${layer}, \"uses\": [${quoted}]}")
+  endforeach()
+  # A subsystem folder builds its two libraries and nothing else that objects go into: a library
+  # of its own beside them (an OBJECT library whose objects another takes, say) would carry code
+  # past every declaration. Qt's resources are the one library made for them.
+  set(folders "")
+  foreach(lib IN LISTS libs)
+    get_property(folder GLOBAL PROPERTY FLUXORA_FOLDER_${lib})
+    string(REGEX REPLACE "/ui$" "" folder "${folder}")
+    list(APPEND folders ${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  foreach(folder IN LISTS folders)
+    get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR}/${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "LIBRARY$" AND NOT target IN_LIST libs
+         AND NOT target MATCHES "_resources_[0-9]+$")
+        message(FATAL_ERROR "${folder}/ builds ${target} (${type}), which no fluxora_subsystem "
+                            "declares: a folder's code goes into its declared libraries only")
+      endif()
+    endforeach()
   endforeach()
   get_property(headers GLOBAL PROPERTY FLUXORA_PRIVATE_HEADERS)
   set(private "")

@@ -34,7 +34,6 @@ void ResetAppState() {
   gEastAsianLocale = kFalse;
   gMainWindowLoaded = kFalse;
   gStartupDone = kFalse;
-  gCommandLinePath.clear();
   gMainWindowClosing = kFalse;
   gDialogResult = -1;
   gTwipsPerPixelX = 15;

@@ -33,9 +33,6 @@ inline std::int16_t gEastAsianLocale = kFalse;
 // --- Start-up -------------------------------------------------------------------------------
 inline std::int16_t gMainWindowLoaded = kFalse;
 inline std::int16_t gStartupDone = kFalse;
-// The data file named on the command line (trimmed, surrounding quotes removed); emptied once
-// start-up has handled it.
-inline std::string gCommandLinePath;
 // True while the main window closes its child windows on the way out: a graph window that
 // closes then is closing because the program ends.
 inline std::int16_t gMainWindowClosing = kFalse;

@@ -13,7 +13,6 @@ namespace data {
 
 void ResetDataState() {
   gFilePath.clear();
-  gLoadList = LoadList{};
   gLastFiles = RecentFileList{};
   gSaveOptions = SaveOptions{};
   gSavePlus = SavePlusSettings{};

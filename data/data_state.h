@@ -11,17 +11,9 @@
 namespace data {
 
 // --- File dialogs, load list and recent files -----------------------------------------------
-// Folder in which the file dialogs open, and the folder of every name in gLoadList.
+// Folder in which the file dialogs open: the folder of the files last chosen or named. The files
+// a load reads travel as its argument (data/file_selection.h).
 inline std::string gFilePath;
-
-// Names (without folder) of the data files a load command is about to read, 1-based; index 0
-// is unused. A count of 0 means nothing is pending. Producers may grow the list beyond ten.
-inline constexpr int kLoadListSize = 10;
-struct LoadList {
-  std::vector<std::string> Names = std::vector<std::string>(kLoadListSize + 1);
-  std::int16_t Count = 0;
-};
-inline LoadList gLoadList;
 
 // The four most recently used data files, entry 1 the most recent; index 0 is unused and an
 // empty text is an empty entry. Kept in the profile as [Files] LastFile1..LastFile4.
@@ -37,7 +29,7 @@ struct SaveOptions {
   std::int16_t SaveAsAscii3D = 0;           // 3-D data as text files, else binary
   std::int16_t SaveGraphArea = 0;           // only the displayed X range
   std::int16_t ForceXYAscii = 0;            // ASCII files always carry an X column
-  std::int16_t Save3D = 0;                  // the dialogs serve a 3-D data set
+  std::int16_t Save3D = 0;                  // the save dialog or the exchange serves a 3-D set
   std::array<std::int16_t, 11> Selected{};  // per legend position 1..10
   std::int16_t SelectedCount = 0;
 };

@@ -17,9 +17,9 @@ namespace data {
 
 struct FileDialogHooks {
   // The Load dialog LoadFile, modal, with its caption ("Load File", "Add File", "Load Blank
-  // File") and, for "Load File" only, its window-choice frame. Its OK fills gLoadList and
-  // gFilePath and calls DispatchLoadCommand(caption, first path, -1 for "Current" or 0,
-  // caller, gLoadInNewWindow), then sets gDialogResult = 0. Empty: nothing is loaded.
+  // File") and, for "Load File" only, its window-choice frame. Its OK keeps the files'
+  // folder in gFilePath and calls DispatchLoadCommand(caption, the files chosen, -1 for
+  // "Current" or 0, caller, gLoadInNewWindow), then sets gDialogResult = 0. Empty: nothing is loaded.
   std::function<void(const std::string& caption, bool windowChoice, QObject* caller)>
       showLoadDialog;
   // Closes the Load dialog while the dispatch goes ahead (gLoadDialogOpen set).

@@ -167,14 +167,14 @@ bool ReadMultiYComment(const std::string& path, std::string& text, std::int16_t&
   return true;
 }
 
-bool ReadFileUnits(const std::string& path, std::string& xUnit, std::string& yUnit) {
+bool ReadFileUnits(const std::string& path, std::string& xUnit, std::string& yUnit, bool threeD) {
   if (!nonEmptyFile(path)) return false;
-  if (gSaveOptions.Save3D != 0) return Get3DFileUnits(path, xUnit, yUnit);
+  if (threeD) return Get3DFileUnits(path, xUnit, yUnit);
   return ReadBinaryUnits(path, xUnit, yUnit) || ReadAsciiUnits(path, xUnit, yUnit) ||
          ReadMultiYUnits(path, xUnit, yUnit);
 }
 
-TraceFileError FileUnitsError(const std::string& path, std::string* reason) {
+TraceFileError FileUnitsError(const std::string& path, bool threeD, std::string* reason) {
   if (reason) reason->clear();
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
@@ -184,7 +184,7 @@ TraceFileError FileUnitsError(const std::string& path, std::string* reason) {
   if (S_ISDIR(st.st_mode)) return TraceFileError::Folder;
   if (!S_ISREG(st.st_mode)) return TraceFileError::NotRegular;
   if (st.st_size == 0) return TraceFileError::Empty;
-  if (gSaveOptions.Save3D != 0) {
+  if (threeD) {
     TextLineReader in;
     std::string_view first;
     if (!in.open(path)) return TraceFileError::Unreadable;

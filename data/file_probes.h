@@ -19,15 +19,15 @@ bool ReadBinaryComment(const std::string& path, std::string& text, std::int16_t&
 bool ReadAsciiComment(const std::string& path, std::string& text, std::int16_t& errorCode);
 bool ReadMultiYComment(const std::string& path, std::string& text, std::int16_t& errorCode);
 
-// True and both units set when a unit reader recognises the file. While the save option Save3D
-// is set (the load dialog is listing 3-D files) only the 3-D reader is asked: time unit and
-// value unit.
-bool ReadFileUnits(const std::string& path, std::string& xUnit, std::string& yUnit);
+// True and both units set when a unit reader recognises the file. For a 3-D data set (threeD,
+// the load dialog listing 3-D files) only the 3-D reader is asked: time unit and value unit.
+bool ReadFileUnits(const std::string& path, std::string& xUnit, std::string& yUnit, bool threeD);
 // Why ReadFileUnits found no units in the file: the file itself (missing, a folder, empty,
-// unreadable), else what the reader of its kind found wrong; WrongMagic (Not3DFile while Save3D
-// is set) for a file of no known kind. `reason`, when given, receives what that reader says of
-// the line or the key at fault, where it names one.
-TraceFileError FileUnitsError(const std::string& path, std::string* reason = nullptr);
+// unreadable), else what the reader of its kind found wrong; WrongMagic (Not3DFile for threeD)
+// for a file of no known kind. `reason`, when given, receives what that reader says of the line
+// or the key at fault, where it names one.
+TraceFileError FileUnitsError(const std::string& path, bool threeD,
+                              std::string* reason = nullptr);
 bool ReadBinaryUnits(const std::string& path, std::string& xUnit, std::string& yUnit);
 bool ReadAsciiUnits(const std::string& path, std::string& xUnit, std::string& yUnit);
 bool ReadMultiYUnits(const std::string& path, std::string& xUnit, std::string& yUnit);

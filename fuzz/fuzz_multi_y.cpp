@@ -28,7 +28,7 @@ void checkRead(const std::string& in, int occupied, bool forceXY) {
   std::string text, x, y;
   std::int16_t error = 0;
   data::ReadFileComment(in, text, error);
-  const bool units = data::ReadFileUnits(in, x, y);
+  const bool units = data::ReadFileUnits(in, x, y, false);
 
   data::PlotSet set = window(occupied);
   data::MarkerList markers;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "data/file_selection.h"
+
 namespace graph {
 
 class AcquisitionWindow {
@@ -22,7 +24,7 @@ class AcquisitionWindow {
   // The autorun asks before each shot whether the window's run waits for its trigger.
   virtual bool IsAcqReady() { return false; }
   virtual void bUpdateVMData() {}              // spectra
-  virtual void LoadBlankExt() {}               // spectra
+  virtual void LoadBlankExt(const data::FileSelection& files) {}  // spectra: the blank's file
   // Conductimetry runs of the kinetics window. Before a set-up empties the averages (clearavg):
   // whether they may go, asked as the window's own Clear asks when it holds any.
   virtual bool mayClearAverages() { return true; }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "data/file_selection.h"
+
 namespace graph {
 
 class GraphWidget;
@@ -21,9 +23,9 @@ class AnalysisWindow {
   virtual void UpdateVertLines(std::int16_t Showvertlines, GraphWidget* graphid) = 0;
   // The X unit of the window's traces: a file is added only in the same unit.
   virtual std::string GetUnitX() = 0;
-  // The loading dialog's Load and Add.
-  virtual void LoadExternal() = 0;
-  virtual void AddExternal() = 0;
+  // The loading dialog's Load and Add, of the files chosen.
+  virtual void LoadExternal(const data::FileSelection& files) = 0;
+  virtual void AddExternal(const data::FileSelection& files) = 0;
   // The active trace for an export: its X and Y (1-based) and its header's point count. False
   // when the window has no trace to give.
   virtual bool GetExportParam(std::vector<double>& x, std::vector<double>& y,

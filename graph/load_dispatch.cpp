@@ -90,16 +90,18 @@ std::string UnreadableFileText(const std::string& path, data::TraceFileError why
                                reason);
 }
 
-bool ChooseTargetWindow(const std::string& command, const std::string& path,
+bool ChooseTargetWindow(const std::string& command, const data::FileSelection& files,
                         std::int16_t loadIntoCurrent, QObject* caller, std::int16_t& newWindow,
                         std::int16_t& windowKind) {
   gLoadTargetForm = caller;
   newWindow = -1;
+  if (files.empty()) return false;
 
+  const std::string path = files.path(0);
   std::string xUnit, yUnit;
-  if (!data::ReadFileUnits(path, xUnit, yUnit)) {
+  if (!data::ReadFileUnits(path, xUnit, yUnit, files.Is3D)) {
     std::string reason;
-    const data::TraceFileError why = data::FileUnitsError(path, &reason);
+    const data::TraceFileError why = data::FileUnitsError(path, files.Is3D, &reason);
     warn(UnreadableFileText(path, why, reason), command);
     return false;
   }
@@ -164,8 +166,10 @@ bool ChooseTargetWindow(const std::string& command, const std::string& path,
   return false;
 }
 
-void DispatchLoadCommand(const std::string& command, const std::string& path,
+void DispatchLoadCommand(const std::string& command, const data::FileSelection& files,
                          std::int16_t loadIntoCurrent, QObject* caller, std::int16_t& newWindow) {
+  if (files.empty()) return;
+  const std::string path = files.path(0);
   std::int16_t windowKind = graph::kAnalysisWindow;
   // What writes killed in the files' folder left there (a Change Time Origin cut short beside
   // its trace) goes now; a write still running keeps its file.
@@ -174,28 +178,29 @@ void DispatchLoadCommand(const std::string& command, const std::string& path,
   // window the load was meant for (a file named on the command line, Load into the current one).
   if (command == kLoadFileCommand && endsWith(path, ".jws")) {
     if (data::gLoadDialogOpen != 0) closeLoadDialog();
-    data::gLoadList.Count = 0;
     newWindow = -1;
     importJasco(path);
     return;
   }
   // The caller may close while the road runs (a window loaded into can be replaced).
   QPointer<QObject> from = caller;
-  if (!ChooseTargetWindow(command, path, loadIntoCurrent, caller, newWindow, windowKind)) return;
+  if (!ChooseTargetWindow(command, files, loadIntoCurrent, caller, newWindow, windowKind)) return;
   if (data::gLoadDialogOpen != 0) closeLoadDialog();
 
   core::WaitCursorGuard hourglass;
   if (newWindow == -1) {
-    graph::OpenModeWindow(windowKind);
+    graph::OpenModeWindow(windowKind, graph::WindowSource{files});
     return;
   }
   if (command == kLoadFileCommand) {
     if (auto* target = dynamic_cast<graph::AnalysisWindow*>(gLoadTargetForm.data()))
-      target->LoadExternal();
+      target->LoadExternal(files);
   } else if (command == kAddFileCommand) {
-    if (auto* target = dynamic_cast<graph::AnalysisWindow*>(from.data())) target->AddExternal();
+    if (auto* target = dynamic_cast<graph::AnalysisWindow*>(from.data()))
+      target->AddExternal(files);
   } else if (command == kLoadBlankCommand) {
-    if (auto* target = dynamic_cast<graph::AcquisitionWindow*>(from.data())) target->LoadBlankExt();
+    if (auto* target = dynamic_cast<graph::AcquisitionWindow*>(from.data()))
+      target->LoadBlankExt(files);
   }
 }
 
@@ -211,11 +216,8 @@ void OpenRecentFile(std::int16_t index, QObject* caller) {
   std::string folder, name;
   if (!data::SplitPath(path, folder, name)) return;
   data::gFilePath = folder;
-  if (data::gLoadList.Names.size() < 2) data::gLoadList.Names.resize(data::kLoadListSize + 1);
-  data::gLoadList.Names[1] = name;
 
   if (endsWith(path, ".jws")) {
-    data::gLoadList.Count = 0;
     importJasco(path);
     return;
   }
@@ -243,25 +245,20 @@ void OpenRecentFile(std::int16_t index, QObject* caller) {
     return;
   }
 
-  data::gLoadList.Count = 1;
-  DispatchLoadCommand(kLoadFileCommand, path, -1, caller, data::gLoadInNewWindow);
+  DispatchLoadCommand(kLoadFileCommand, data::FileSelection{folder, {name}}, -1, caller,
+                      data::gLoadInNewWindow);
   if (data::gLoadInNewWindow == 0 && gLoadTargetForm) {
     platform::CallSeam("data::gFileDialogs.focusWindow", data::gFileDialogs.focusWindow,
                        gLoadTargetForm.data());
   }
 }
 
-std::vector<int> ReadListedFiles(ListedFilesTarget& target) {
+std::vector<int> ReadListedFiles(ListedFilesTarget& target, const data::FileSelection& files) {
   data::PlotSet& set = target.Plots;
   std::vector<int> filled;
-  if (data::gLoadList.Count < 1) return filled;
-  auto listed = [](int i) {
-    return static_cast<std::size_t>(i) < data::gLoadList.Names.size()
-               ? data::gLoadList.Names[static_cast<std::size_t>(i)]
-               : std::string();
-  };
+  if (files.empty()) return filled;
 
-  const std::string first = data::JoinPath(data::gFilePath, listed(1));
+  const std::string first = files.path(0);
   std::string notice;
   const std::int16_t columns = ReadMultiYFile(first, set, target.SharedMarkers, &notice);
   if (columns == -1) {
@@ -283,8 +280,8 @@ std::vector<int> ReadListedFiles(ListedFilesTarget& target) {
     }
     set.ActiveSlot = set.SlotOrder[static_cast<std::size_t>(set.PlotCount)];
   } else {
-    for (int i = 1; i <= data::gLoadList.Count; ++i) {
-      const std::string path = data::JoinPath(data::gFilePath, listed(i));
+    for (std::size_t i = 0; i < files.Names.size(); ++i) {
+      const std::string path = files.path(i);
       int slot = 0;
       for (int k = 1; k <= data::kMaxSlots; ++k) {
         if (set.Slot[static_cast<std::size_t>(k)].isFree()) {
@@ -295,7 +292,6 @@ std::vector<int> ReadListedFiles(ListedFilesTarget& target) {
       if (slot == 0) {
         warn(kTooManyPlotsText, mainCaption());
         if (target.refreshLegend) target.refreshLegend();
-        data::gLoadList.Count = 0;
         return filled;
       }
       data::TraceReadResult r = data::ReadTraceFile(path);
@@ -327,7 +323,6 @@ std::vector<int> ReadListedFiles(ListedFilesTarget& target) {
   if (set.PlotCount != 0) {
     if (target.refreshLegend) target.refreshLegend();
     set.SecondSlot = 0;
-    data::gLoadList.Count = 0;
   }
   return filled;
 }

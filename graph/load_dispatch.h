@@ -1,9 +1,9 @@
 #pragma once
 // The load road: every way data files reach a graph window (the Load dialog's OK, a recent-file
-// entry, the command line) ends here. The files are those of gLoadList, in folder gFilePath;
-// the road chooses the window that receives them, opens a new analysis window when needed, and
-// asks the window to read them (LoadExternal, AddExternal, LoadBlankExt). Also the reading of
-// the listed files into a window's free trace slots.
+// entry, the command line) ends here, with the files chosen; the road chooses the window that
+// receives them, opens a new analysis window on them when needed, and hands them to the window
+// to read (LoadExternal, AddExternal, LoadBlankExt). Also the reading of the files into a
+// window's free trace slots.
 
 #include <QObject>
 #include <QPointer>
@@ -14,6 +14,7 @@
 
 #include "data/data_set_header.h"
 #include "data/data_state.h"
+#include "data/file_selection.h"
 #include "data/plot_set.h"
 #include "data/trace_data.h"
 
@@ -40,21 +41,22 @@ std::string UnreadableFileText(const std::string& path, data::TraceFileError why
 inline constexpr const char* kTooManyPlotsText =
     "Can not draw more than 10 plots\r on the same graph.";
 
-// Decides which window receives the files of a command. path is the first listed file, whose
-// units are probed; loadIntoCurrent -1 lets the files go to the caller or another open window.
+// Decides which window receives the files of a command. The first file's units are probed (as a
+// 3-D data set's when the files are one); loadIntoCurrent -1 lets the files go to the caller or another open window.
 // The caller is told by its kind (WindowKindOf): "Load File" and "Add File" go into an analysis
 // window that called, "Load Blank File" into a spectra window.
 // True when the command is to be carried out: newWindow is then -1 for a new analysis window
 // (of windowKind, always 1) or 0, and for "Load File" gLoadTargetForm names the receiving
 // window. False after a refusal (with its message) or a cancelled window choice.
-bool ChooseTargetWindow(const std::string& command, const std::string& path,
+bool ChooseTargetWindow(const std::string& command, const data::FileSelection& files,
                         std::int16_t loadIntoCurrent, QObject* caller, std::int16_t& newWindow,
                         std::int16_t& windowKind);
 
-// Carries out "Load File", "Add File" or "Load Blank File"; newWindow is gLoadInNewWindow.
-// Nothing happens (the Load dialog stays open) when ChooseTargetWindow refuses. What killed saves
-// left in the files' folder is removed first (platform::RemoveSafeWriteLeftovers).
-void DispatchLoadCommand(const std::string& command, const std::string& path,
+// Carries out "Load File", "Add File" or "Load Blank File" on the files; newWindow is
+// gLoadInNewWindow. Nothing happens (the Load dialog stays open) when ChooseTargetWindow refuses,
+// nor for no file. What killed saves left in the files' folder is removed first
+// (platform::RemoveSafeWriteLeftovers).
+void DispatchLoadCommand(const std::string& command, const data::FileSelection& files,
                          std::int16_t loadIntoCurrent, QObject* caller, std::int16_t& newWindow);
 
 // Readers of the files that other subsystems own (Jasco spectra, titrator files, mixing
@@ -85,11 +87,10 @@ struct ListedFilesTarget {
 };
 
 // LoadSelectedFiles without its drawing: a multi-column file first in the list is read alone;
-// otherwise each listed file goes into the first free slot, becomes the active trace and goes
-// to the top of the recent files. Unreadable files are reported one by one; at ten traces the
-// rest of the list is dropped with kTooManyPlotsText. The list count ends at 0 when traces are
-// shown. Returns the slots filled, in legend order.
-std::vector<int> ReadListedFiles(ListedFilesTarget& target);
+// otherwise each file goes into the first free slot, becomes the active trace and goes to the
+// top of the recent files. Unreadable files are reported one by one; at ten traces the rest of
+// the list is dropped with kTooManyPlotsText. Returns the slots filled, in legend order.
+std::vector<int> ReadListedFiles(ListedFilesTarget& target, const data::FileSelection& files);
 
 // The caption of a window (its title), Windows-1252; empty for null.
 std::string WindowCaptionOf(QObject* window);

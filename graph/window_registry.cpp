@@ -52,11 +52,11 @@ void markSlot(std::int16_t kind, std::int16_t slot, bool used) {
 
 // Loads the window in its reserved slot; on failure the slot is given back. A kind that has no
 // factory is a wiring fault, reported by name.
-graph::GraphWindow* loadInSlot(std::int16_t kind, std::int16_t slot) {
+graph::GraphWindow* loadInSlot(std::int16_t kind, std::int16_t slot, const WindowSource& source) {
   graph::GraphWindow* window = WindowsOfMode(kind)[slot];
   if (!window) {
     if (const WindowFactory& factory = factories()[kind]) {
-      window = factory(slot);
+      window = factory(slot, source);
     } else {
       platform::ReportMissingSeam("graph::RegisterWindowFactory(" + std::to_string(kind) + ")");
     }
@@ -100,20 +100,20 @@ std::vector<graph::GraphWindow*>& WindowsOfMode(std::int16_t kind) {
   }
 }
 
-graph::GraphWindow* CreateModeWindow(std::int16_t kind) {
+graph::GraphWindow* CreateModeWindow(std::int16_t kind, const WindowSource& source) {
   if (!validKind(kind)) return nullptr;
   core::gNewWindowIndex[kind] = 1;
   core::gNewWindowMode = kind;
   WindowsOfMode(kind).assign(2, nullptr);
   markSlot(kind, 1, true);
   deriveWindowCount(kind);
-  return loadInSlot(kind, 1);
+  return loadInSlot(kind, 1, source);
 }
 
-graph::GraphWindow* OpenModeWindow(std::int16_t kind) {
+graph::GraphWindow* OpenModeWindow(std::int16_t kind, const WindowSource& source) {
   if (!validKind(kind)) return nullptr;
   core::WaitCursorGuard hourglass;
-  if (NoWindowOfModeOpen(kind)) return CreateModeWindow(kind);
+  if (NoWindowOfModeOpen(kind)) return CreateModeWindow(kind, source);
   if (kind != graph::kAnalysisWindow) {
     platform::MsgBox("Device already open");
     return nullptr;
@@ -131,7 +131,7 @@ graph::GraphWindow* OpenModeWindow(std::int16_t kind) {
   core::gNewWindowIndex[kind] = slot;
   markSlot(kind, slot, true);
   deriveWindowCount(kind);
-  return loadInSlot(kind, slot);
+  return loadInSlot(kind, slot, source);
 }
 
 bool NoWindowOfModeOpen(std::int16_t kind) {

@@ -3,8 +3,9 @@
 // being created, and how a window of each kind is made.
 //
 // A window kind registers a factory once (RegisterWindowFactory). OpenModeWindow reserves a slot
-// (gNewWindowIndex[kind], gWindowInUse set) and calls the factory, which creates the window, runs
-// its load code (the window reads gNewWindowIndex[kind] as its slot) and puts it on screen. The
+// (gNewWindowIndex[kind], gWindowInUse set) and calls the factory with what the window is opened
+// on, which creates the window, runs its load code (the window reads gNewWindowIndex[kind] as its
+// slot) and puts it on screen. The
 // window's close code calls ReleaseWindowSlot. The instance tables are here; the slot tables
 // (gWindowInUse, gWindowCount, gNewWindowIndex) live in core/app_state.h.
 //
@@ -14,10 +15,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "core/app_state.h"
+#include "data/file_selection.h"
 #include "graph/graph_window.h"
 
 namespace graph {
@@ -30,20 +33,39 @@ inline std::vector<GraphWindow*> gSpectraWindows = std::vector<GraphWindow*>(1);
 inline std::vector<GraphWindow*> gChartWindows = std::vector<GraphWindow*>(1);
 inline std::vector<GraphWindow*> gDiodeArrayWindows = std::vector<GraphWindow*>(1);
 
+// What the road that opens a window hands it: the files of a load, which a new analysis window
+// reads in place of what it would show otherwise. Empty for every other opening.
+struct WindowSource {
+  data::FileSelection Files;
+};
+
 // Creates and loads a window of a kind in the slot the registry reserved (also in
-// gNewWindowIndex[kind]); returns it, or null when it could not be made.
-using WindowFactory = std::function<graph::GraphWindow*(std::int16_t slot)>;
+// gNewWindowIndex[kind]), on what its opener handed; returns it, or null when it could not be
+// made.
+using WindowFactory =
+    std::function<graph::GraphWindow*(std::int16_t slot, const WindowSource& source)>;
 
 // Sets the factory of a kind (1..6) and returns the previous one.
 WindowFactory RegisterWindowFactory(std::int16_t kind, WindowFactory factory);
+// The same for a factory of the slot alone, whose windows open on nothing handed.
+template <class Factory>
+  requires(std::is_invocable_r_v<graph::GraphWindow*, Factory&, std::int16_t> &&
+           !std::is_invocable_v<Factory&, std::int16_t, const WindowSource&>)
+WindowFactory RegisterWindowFactory(std::int16_t kind, Factory factory) {
+  return RegisterWindowFactory(
+      kind, WindowFactory([made = std::move(factory)](std::int16_t slot,
+                                                       const WindowSource&) mutable {
+        return static_cast<graph::GraphWindow*>(made(slot));
+      }));
+}
 bool HasWindowFactory(std::int16_t kind);
 
-// Opens a window of the kind. Kinds 2 to 6 that are already open are refused with "Device already
-// open". Returns the new window, or null when refused or when it could not be made (its slot is
-// then free again).
-graph::GraphWindow* OpenModeWindow(std::int16_t kind);
+// Opens a window of the kind on what `source` holds. Kinds 2 to 6 that are already open are
+// refused with "Device already open". Returns the new window, or null when refused or when it
+// could not be made (its slot is then free again).
+graph::GraphWindow* OpenModeWindow(std::int16_t kind, const WindowSource& source = {});
 // Creates the first window of the kind, in slot 1.
-graph::GraphWindow* CreateModeWindow(std::int16_t kind);
+graph::GraphWindow* CreateModeWindow(std::int16_t kind, const WindowSource& source = {});
 // True when no slot of the kind holds an open window.
 bool NoWindowOfModeOpen(std::int16_t kind);
 

@@ -96,7 +96,8 @@ void RegisterAnalysisWindow() {
 
 // ----- Construction ----------------------------------------------------------------------------
 
-Graph1::Graph1(QWidget* parent) : GraphWindowBase(graph::kAnalysisWindow, parent) {
+Graph1::Graph1(const graph::WindowSource& source, QWidget* parent)
+    : GraphWindowBase(graph::kAnalysisWindow, parent) {
   setObjectName(QStringLiteral("Graph1"));
   setWindowTitle(QStringLiteral(" Analyse Kinetics / Spectra"));
   resize(900, 600);
@@ -109,7 +110,7 @@ Graph1::Graph1(QWidget* parent) : GraphWindowBase(graph::kAnalysisWindow, parent
   buildMouseAndMarkerControls();
   build3DControls();
   buildSpecialCommands();
-  Form_Load();
+  Form_Load(source);
 }
 
 Graph1::~Graph1() {
@@ -332,7 +333,7 @@ void Graph1::connectCommands() {
 
 // ----- Load ------------------------------------------------------------------------------------
 
-void Graph1::Form_Load() {
+void Graph1::Form_Load(const graph::WindowSource& source) {
   data::PlotSet& set = state_.Plots;
 
   // Vertical lines, base line, fit display and the module-wide fit state start anew.
@@ -369,7 +370,7 @@ void Graph1::Form_Load() {
   for (int k = 1; k <= data::kMaxSlots; ++k)
     set.Slot[static_cast<std::size_t>(k)].Markers.Count = 0;
 
-  takeSource();
+  takeSource(source.Files);
 
   if (set.ActiveSlot == 0) set.ActiveSlot = 1;
 
@@ -416,23 +417,21 @@ void Graph1::Form_Load() {
   Fields.FirstActivation = -1;
 }
 
-void Graph1::takeSource() {
+void Graph1::takeSource(const data::FileSelection& files) {
   data::PlotSet& set = state_.Plots;
   data::SaveOptions& options = data::gSaveOptions;
 
-  if (data::gLoadList.Count >= 1) {
-    if (options.Save3D != 0) {
-      read3DFile(data::JoinPath(data::gFilePath, data::gLoadList.Names[1]));
-      options.Save3D = 0;
+  if (!files.empty()) {
+    if (files.Is3D) {
+      read3DFile(files.path(0));
     } else {
-      loadSelectedFiles();
+      loadSelectedFiles(files);
       if (set.ActiveSlot > 0) {
         const data::DataSetHeader& h = set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header;
         set.XUnit = h.XUnit;
         set.YUnit = h.YUnit;
       }
     }
-    data::gLoadList.Count = 0;
     return;
   }
 

@@ -23,6 +23,7 @@
 #include "graph/ui/view3d.h"
 #include "graph/ui/window_menus.h"
 #include "graph/window_3d.h"
+#include "graph/window_registry.h"
 
 class QAction;
 class QCheckBox;
@@ -59,8 +60,8 @@ class Graph1 : public graph::GraphWindowBase,
   Q_OBJECT
  public:
   // Builds the controls and loads the window (Form_Load) in the slot the registry reserved,
-  // taking its contents from the source its opener prepared.
-  explicit Graph1(QWidget* parent = nullptr);
+  // taking its contents from the files its opener handed, else from the source it prepared.
+  explicit Graph1(const graph::WindowSource& source = {}, QWidget* parent = nullptr);
   ~Graph1() override;
 
   // ===== Controls (objectName = member name; arrays as "<name>_<index>") ===================
@@ -160,11 +161,10 @@ class Graph1 : public graph::GraphWindowBase,
   void setLastFileSeparatorVisible(bool visible) override;
 
   // ===== Loading, adding and saving traces (analysis_window_files.cpp) ==============================
-  // Replaces the window's contents by the files of gLoadList (a 3-D file when the 3-D flag of
-  // the save options is set).
-  void LoadExternal() override;
-  // Adds the files of gLoadList to the traces shown.
-  void AddExternal() override;
+  // Replaces the window's contents by the files (one 3-D data set when they are one).
+  void LoadExternal(const data::FileSelection& files) override;
+  // Adds the files' traces to those shown.
+  void AddExternal(const data::FileSelection& files) override;
   // The save dialog's OK: writes the 3-D data set or the selected traces.
   bool SaveExternal(const platform::MayReplace& replaces) override;
   // The Comments window's Valid: its text becomes the comment of the active trace (or set).
@@ -358,19 +358,19 @@ class Graph1 : public graph::GraphWindowBase,
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void Form_Load();
+  void Form_Load(const graph::WindowSource& source);
   // The preparation behind bSimplex, b2order and bSplx, for the session's model.
   bool prepareFit(fit::FitSession& session);
   void buildMenus();
   void buildControlPanel();
   void connectCommands();
-  // Contents of a new window from its source (load list, exchange, thermal, simulation).
-  void takeSource();
+  // Contents of a new window from its source (the files handed, exchange, thermal, simulation).
+  void takeSource(const data::FileSelection& files);
   void takeExchangeTraces();
   void buildThermalWindow();
   void read3DFile(const std::string& path);
-  // The traces of the listed files into free slots, drawn (LoadSelectedFiles).
-  void loadSelectedFiles();
+  // The traces of the files into free slots, drawn (LoadSelectedFiles).
+  void loadSelectedFiles(const data::FileSelection& files);
   void drawNewTrace(int slot);
   void afterTraceLoad();
   void setAxisTitles();

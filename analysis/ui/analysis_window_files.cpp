@@ -61,13 +61,13 @@ void Graph1::drawNewTrace(int slot) {
   }
 }
 
-void Graph1::loadSelectedFiles() {
+void Graph1::loadSelectedFiles(const data::FileSelection& files) {
   data::PlotSet& set = state_.Plots;
   const int previousActive = set.ActiveSlot;
   graph::ListedFilesTarget target{set, Fields.SharedMarkers, this,
                                   [this](int slot) { drawNewTrace(slot); },
                                   [this] { refreshLegend(); }};
-  graph::ReadListedFiles(target);
+  graph::ReadListedFiles(target, files);
   // The Comments window follows the new active trace.
   if (set.PlotCount != 0) graph::SwitchCommentsToPlot(previousActive, set.ActiveSlot, set);
 }
@@ -94,7 +94,7 @@ void Graph1::afterTraceLoad() {
 
 // ----- Members the load road calls ---------------------------------------------------------------
 
-void Graph1::LoadExternal() {
+void Graph1::LoadExternal(const data::FileSelection& files) {
   data::PlotSet& set = state_.Plots;
   // Everything the window showed goes: what is in no file is asked about first, as at the close.
   std::int16_t cancel = core::kFalse;
@@ -104,11 +104,7 @@ void Graph1::LoadExternal() {
     confirmUnsavedCurves(cancel, graph::kLoadFileAction, set.SlotOrder, set.PlotCount, 0,
                          set.ActiveSlot);
   }
-  if (cancel) {
-    data::gSaveOptions.Save3D = 0;
-    data::gLoadList.Count = 0;
-    return;
-  }
+  if (cancel) return;
   if (state_.ResidualSlot != 0) CloseFitDisplay();
   if (state_.VertLinesShown != 0) bVertLines();
 
@@ -138,13 +134,11 @@ void Graph1::LoadExternal() {
   layoutWindow();
   Fields.BaselineFirstIndex = Fields.BaselineLastIndex = -1;
 
-  if (data::gSaveOptions.Save3D != 0) {
-    read3DFile(data::JoinPath(data::gFilePath, data::gLoadList.Names[1]));
+  if (files.Is3D) {
+    read3DFile(files.path(0));
     if (Fields.Is3D != 0) Menus.mAnalysis->setEnabled(true);
-    data::gSaveOptions.Save3D = 0;
-    data::gLoadList.Count = 0;
   } else {
-    loadSelectedFiles();
+    loadSelectedFiles(files);
     // Nothing could be read: an empty window, ready for another load.
     if (set.PlotCount == 0) return;
     const data::DataSetHeader& h = set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header;
@@ -185,9 +179,9 @@ void Graph1::LoadExternal() {
   refreshLegend();
 }
 
-void Graph1::AddExternal() {
+void Graph1::AddExternal(const data::FileSelection& files) {
   data::PlotSet& set = state_.Plots;
-  loadSelectedFiles();
+  loadSelectedFiles(files);
   if (!graph::IsSlotNumber(set.ActiveSlot)) return;
   const std::string& unit = set.Slot[static_cast<std::size_t>(set.ActiveSlot)].Header.YUnit;
   if (set.PlotCount > 0 && !unit.empty()) set.YUnit = unit;

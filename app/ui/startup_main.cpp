@@ -101,9 +101,7 @@ void tellDamagedSettings(const std::vector<std::string>& paths) {
 bool loadCommandLineFile(const std::string& named, const std::string& startFolder,
                          startMDI* window) {
   if (named.empty()) return false;
-  core::gCommandLinePath = named;
-  std::string path = core::gCommandLinePath;
-  core::gCommandLinePath.clear();
+  std::string path = named;
   // Made whole: the folder the file dialogs open on and the trace's own name must not depend on
   // the folder the program later stands in.
   if (!data::IsAbsolutePath(path)) {
@@ -118,12 +116,9 @@ bool loadCommandLineFile(const std::string& named, const std::string& startFolde
                      graph::kLoadFileCommand);
     return false;
   }
-  std::string folder, name;
-  data::SplitPath(path, folder, name);
-  data::gFilePath = folder;
-  data::gLoadList.Names[1] = name;
-  data::gLoadList.Count = 1;
-  graph::DispatchLoadCommand("Load File", path, core::kTrue, window, data::gLoadInNewWindow);
+  const data::FileSelection file = data::SingleFile(path);
+  data::gFilePath = file.Folder;
+  graph::DispatchLoadCommand("Load File", file, core::kTrue, window, data::gLoadInNewWindow);
   return true;
 }
 

@@ -245,7 +245,6 @@ void LoadFile::fillFileTypes(bool threeD) {
     Combo1->setCurrentIndex(gLoadPatternIndex);
   }
   Combo1_Click();
-  gSaveOptions.Save3D = threeD ? -1 : 0;
   gLoadDialog3D = threeD ? -1 : 0;
 }
 
@@ -338,7 +337,6 @@ void LoadFile::OK_Click() {
                           : text);
   }
   if (names.empty()) {
-    gLoadList.Count = 0;
     platform::MsgBox(kNoFileSelectedText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      title);
     return;
@@ -357,19 +355,16 @@ void LoadFile::OK_Click() {
     return;
   }
 
-  if (gLoadList.Names.size() < names.size() + 1) gLoadList.Names.resize(names.size() + 1);
-  for (std::size_t i = 0; i < names.size(); ++i) gLoadList.Names[i + 1] = names[i];
-
-  const std::string& first = names.front();
+  const bool threeD = Opt_3d->isChecked();
+  const std::string first = names.front();
   FileTypeList types(*Combo1);
   NameBoxText nameBox(*FilesNames);
   const std::int16_t loadIntoCurrent = CurrentWindow->isChecked() ? -1 : 0;
   switch (ResolveTypedFileName(first, nameBox, *File1, *Dir1, *Drive1, types, title)) {
     case 1:
       SelectedFilePath = JoinPath(gFilePath, first);
-      gLoadList.Count = static_cast<std::int16_t>(names.size());
-      graph::DispatchLoadCommand(title, SelectedFilePath, loadIntoCurrent, caller_,
-                                 gLoadInNewWindow);
+      graph::DispatchLoadCommand(title, FileSelection{gFilePath, names, threeD}, loadIntoCurrent,
+                                 caller_, gLoadInNewWindow);
       core::gDialogResult = 0;
       break;
     case 2: {
@@ -377,13 +372,10 @@ void LoadFile::OK_Click() {
       std::string folder, name;
       if (SplitPath(first, folder, name)) {
         gFilePath = folder;
-        gLoadList.Names[1] = name;
-        gLoadList.Count = 1;
-        graph::DispatchLoadCommand(title, SelectedFilePath, loadIntoCurrent, caller_,
-                                   gLoadInNewWindow);
+        graph::DispatchLoadCommand(title, FileSelection{folder, {name}, threeD}, loadIntoCurrent,
+                                   caller_, gLoadInNewWindow);
         core::gDialogResult = 0;
       } else {
-        gLoadList.Count = 0;
         platform::MsgBox("Can not load " + platform::ShownBytes(typed) + " file",
                          platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
       }
@@ -392,7 +384,6 @@ void LoadFile::OK_Click() {
     default:
       break;
   }
-  gLoadList.Count = 0;
 }
 
 void LoadFile::Cancel_Click() {
@@ -401,7 +392,6 @@ void LoadFile::Cancel_Click() {
 
 void LoadFile::reject() {
   core::gDialogResult = -1;
-  gLoadList.Count = 0;
   QDialog::reject();
 }
 

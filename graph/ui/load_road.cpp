@@ -57,24 +57,18 @@ void loadDialogStandIn(const std::string& caption, bool, QObject* caller) {
   dialog.setNameFilters(caption == graph::kLoadFileCommand ? types2D + types3D : types2D);
   if (dialog.exec() != QDialog::Accepted) {
     core::gDialogResult = -1;
-    gLoadList.Count = 0;
     return;
   }
-  const QStringList files = dialog.selectedFiles();
-  if (files.isEmpty()) return;
-  gSaveOptions.Save3D = types3D.contains(dialog.selectedNameFilter()) ? -1 : 0;
-  gFilePath = platform::PathBytes(QFileInfo(files.front()).absolutePath());
-  if (gLoadList.Names.size() < static_cast<std::size_t>(files.size()) + 1)
-    gLoadList.Names.resize(static_cast<std::size_t>(files.size()) + 1);
-  for (int i = 0; i < files.size(); ++i) {
-    gLoadList.Names[static_cast<std::size_t>(i) + 1] = nameBytes(files[i]);
-  }
-  gLoadList.Count = static_cast<std::int16_t>(files.size());
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return;
+  FileSelection files;
+  files.Is3D = types3D.contains(dialog.selectedNameFilter());
+  files.Folder = platform::PathBytes(QFileInfo(chosen.front()).absolutePath());
+  for (const QString& file : chosen) files.Names.push_back(nameBytes(file));
+  gFilePath = files.Folder;
   // The files go to the current window where the command allows it ("Current").
-  graph::DispatchLoadCommand(caption, JoinPath(gFilePath, gLoadList.Names[1]), -1, from,
-                             gLoadInNewWindow);
+  graph::DispatchLoadCommand(caption, files, -1, from, gLoadInNewWindow);
   core::gDialogResult = 0;
-  gLoadList.Count = 0;
 }
 
 // The save dialog as the platform's file dialog: the name and the format of the active trace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include "graph/window_registry.h"
@@ -45,11 +46,17 @@ QMdiSubWindow* AddToMainWindow(QWidget* window);
 void ShowNewGraphWindow(QWidget* window);
 
 // Registers the factory of a graph window kind whose windows are made new, over what they are
-// handed (which outlives the factory), and shown so.
+// handed (which outlives the factory) and, for a kind that takes it, what their opener handed,
+// and shown so.
 template <class Window, class... Handed>
 void RegisterShownGraphWindow(std::int16_t kind, Handed&... handed) {
-  RegisterWindowFactory(kind, [&handed...](std::int16_t) -> GraphWindow* {
-    auto* window = new Window(handed...);
+  RegisterWindowFactory(kind, [&handed...](std::int16_t, const WindowSource& source) -> GraphWindow* {
+    Window* window = nullptr;
+    if constexpr (std::is_constructible_v<Window, Handed&..., const WindowSource&>) {
+      window = new Window(handed..., source);
+    } else {
+      window = new Window(handed...);
+    }
     ShowNewGraphWindow(window);
     return window;
   });

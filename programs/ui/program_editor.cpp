@@ -984,17 +984,11 @@ void ProgramEditor::newClicked() {
 }
 
 void ProgramEditor::loadClicked() {
-  std::string path, title;
-  if (!core::gCommandLinePath.empty()) {
-    path = core::gCommandLinePath;
-  } else {
-    auto open = gProgramFileDialogs.open ? gProgramFileDialogs.open : openDialog;
-    path = open(this, ProgramFileFilter(false), ucn::gProgramLoadFolder);
-    if (path.empty()) return;
-    ucn::gProgramLoadFolder = FolderOfFile(path);
-  }
-  title = FileNameFromPath(path);
-  ReadProgramFile(path, title, shots_);
+  auto open = gProgramFileDialogs.open ? gProgramFileDialogs.open : openDialog;
+  const std::string path = open(this, ProgramFileFilter(false), ucn::gProgramLoadFolder);
+  if (path.empty()) return;
+  ucn::gProgramLoadFolder = FolderOfFile(path);
+  ReadProgramFile(path, FileNameFromPath(path), shots_);
   // Only a file that was read goes to the recent list.
   if (prg().filePath == path) AddRecentProgramFile(path);
 }

@@ -534,16 +534,14 @@ bool Mix1::saveAs() {
 }
 
 void Mix1::loadClicked() {
-  std::string path = core::gCommandLinePath;
-  if (path.empty()) {
-    path = gProgramFileDialogs.open
-               ? gProgramFileDialogs.open(this, ProgramFileFilter(true), ucn::gProgramLoadFolder)
-               : platform::PathBytes(QFileDialog::getOpenFileName(
-                     this, QString(), platform::PathText(ucn::gProgramLoadFolder),
-                     q(ProgramFileFilter(true))));
-    if (path.empty()) return;
-    ucn::gProgramLoadFolder = FolderOfFile(path);
-  }
+  const std::string path =
+      gProgramFileDialogs.open
+          ? gProgramFileDialogs.open(this, ProgramFileFilter(true), ucn::gProgramLoadFolder)
+          : platform::PathBytes(QFileDialog::getOpenFileName(
+                this, QString(), platform::PathText(ucn::gProgramLoadFolder),
+                q(ProgramFileFilter(true))));
+  if (path.empty()) return;
+  ucn::gProgramLoadFolder = FolderOfFile(path);
   ReadProgramFile(path, FileNameFromPath(path), shots_);
   if (prg().filePath == path) AddRecentProgramFile(path);
 }

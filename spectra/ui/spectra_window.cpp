@@ -622,10 +622,9 @@ void GraphSP::GetBlankFile_Click() {
                      graph::kLoadBlankCommand, false, this);
 }
 
-void GraphSP::LoadBlankExt() {
-  const data::LoadList& list = data::gLoadList;
-  if (list.Names.size() < 2 || list.Names[1].empty()) return;
-  const std::string path = data::JoinPath(data::gFilePath, list.Names[1]);
+void GraphSP::LoadBlankExt(const data::FileSelection& files) {
+  if (files.empty() || files.Names.front().empty()) return;
+  const std::string path = files.path(0);
   data::TraceReadResult r = data::ReadTraceFile(path);
   // A failed read, or a trace too short to have a step, keeps the blank there was.
   if (!r.ok()) {

@@ -129,7 +129,7 @@ class GraphSP : public graph::GraphWindowBase,
   // ===== Blank and base line =================================================================
   void UseAsBlank_Click();
   void GetBlankFile_Click();
-  void LoadBlankExt() override;
+  void LoadBlankExt(const data::FileSelection& files) override;
   void ShowHideBlank_Click();
   void bSaveBlankAs_Click();
   void SubstractBlank_Click();

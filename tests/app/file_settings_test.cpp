@@ -41,8 +41,6 @@ TEST_F(FileSettingsTest, DefaultsOnMissingFile) {
   EXPECT_EQ(graph::gBlankColor, 12);
   EXPECT_EQ(graph::gGridColor, 16744576);
   EXPECT_EQ(data::gSavePlus.ConfirmOverwrite, -1);
-  EXPECT_EQ(data::gLoadList.Count, 0);
-  EXPECT_EQ(data::gLoadList.Names.size(), 11u);
 }
 
 TEST_F(FileSettingsTest, SavePlusFolderDefaultsToTheDataFolderRead) {

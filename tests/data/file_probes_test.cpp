@@ -63,7 +63,7 @@ TEST_P(Probes, ClassifyTheFile) {
     EXPECT_EQ(text, c.comment);
   }
   EXPECT_EQ(error, 0);
-  EXPECT_EQ(data::ReadFileUnits(path, x, y), c.unitsFound);
+  EXPECT_EQ(data::ReadFileUnits(path, x, y, false), c.unitsFound);
   if (c.unitsFound) {
     EXPECT_EQ(x, c.xUnit);
     EXPECT_EQ(y, c.yUnit);
@@ -127,9 +127,8 @@ TEST_F(ProbeFiles, MissingFileGivesFalseAndCreatesNothing) {
   std::string text, x, y;
   std::int16_t error = 0;
   EXPECT_FALSE(data::ReadFileComment(path, text, error));
-  EXPECT_FALSE(data::ReadFileUnits(path, x, y));
-  data::gSaveOptions.Save3D = -1;
-  EXPECT_FALSE(data::ReadFileUnits(path, x, y));
+  EXPECT_FALSE(data::ReadFileUnits(path, x, y, false));
+  EXPECT_FALSE(data::ReadFileUnits(path, x, y, true));
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -142,10 +141,9 @@ TEST_F(ProbeFiles, ThreeDFlagAsksOnlyTheThreeDReader) {
   d.Times = {0, 1};
   ASSERT_TRUE(data::Write3DTextFile(cube, d, "ms", "mOD"));
   std::string x, y;
-  EXPECT_FALSE(data::ReadFileUnits(cube, x, y));
-  data::gSaveOptions.Save3D = -1;
-  EXPECT_FALSE(data::ReadFileUnits(trace, x, y));
-  ASSERT_TRUE(data::ReadFileUnits(cube, x, y));
+  EXPECT_FALSE(data::ReadFileUnits(cube, x, y, false));
+  EXPECT_FALSE(data::ReadFileUnits(trace, x, y, true));
+  ASSERT_TRUE(data::ReadFileUnits(cube, x, y, true));
   EXPECT_EQ(x, "ms");
   EXPECT_EQ(y, "mOD");
 }

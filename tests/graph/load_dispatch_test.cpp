@@ -57,13 +57,18 @@ class FakeWindow : public QObject,
   QWidget* widget() override { return nullptr; }
   graph::GraphWidget* graph() override { return nullptr; }
   std::string GetUnitX() override { return unitX_; }
-  void LoadExternal() override { calls.push_back("LoadExternal"); }
-  void AddExternal() override { calls.push_back("AddExternal"); }
-  void LoadBlankExt() override { calls.push_back("LoadBlankExt"); }
+  void LoadExternal(const FileSelection& files) override { called("LoadExternal", files); }
+  void AddExternal(const FileSelection& files) override { called("AddExternal", files); }
+  void LoadBlankExt(const FileSelection& files) override { called("LoadBlankExt", files); }
   void bSetup() override {}
   std::vector<std::string> calls;
+  std::vector<std::string> handed;  // the first file of each call
 
  private:
+  void called(const char* what, const FileSelection& files) {
+    calls.push_back(what);
+    handed.push_back(files.path(0));
+  }
   std::int16_t mode_;
   std::string unitX_;
 };
@@ -71,12 +76,14 @@ class FakeWindow : public QObject,
 class LoadDispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous = graph::RegisterWindowFactory(graph::kAnalysisWindow, [this](std::int16_t slot) {
-      windows.push_back(
-          std::make_unique<FakeWindow>("Graph1", ("Analyse " + std::to_string(slot)).c_str(), "s"));
-      ++core::gOpenWindowCount;
-      return windows.back().get();
-    });
+    previous = graph::RegisterWindowFactory(
+        graph::kAnalysisWindow, [this](std::int16_t slot, const graph::WindowSource& source) {
+          windows.push_back(std::make_unique<FakeWindow>(
+              "Graph1", ("Analyse " + std::to_string(slot)).c_str(), "s"));
+          opened.push_back(source.Files);
+          ++core::gOpenWindowCount;
+          return windows.back().get();
+        });
     trace = dir.file("k.fxw");
     fxtest::WriteBytes(trace, fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw")));
     spectrum = dir.file("s.fxw");
@@ -84,14 +91,16 @@ class LoadDispatchTest : public ::testing::Test {
   }
   void TearDown() override { graph::RegisterWindowFactory(graph::kAnalysisWindow, previous); }
   void dispatch(const char* command, const std::string& path, QObject* caller,
-                std::int16_t current = -1) {
-    gLoadList.Count = 1;
-    DispatchLoadCommand(command, path, current, caller, gLoadInNewWindow);
+                std::int16_t current = -1, bool threeD = false) {
+    FileSelection files = SingleFile(path);
+    files.Is3D = threeD;
+    DispatchLoadCommand(command, files, current, caller, gLoadInNewWindow);
   }
 
   fxtest::TempDir dir;
   std::string trace, spectrum;
   std::vector<std::unique_ptr<FakeWindow>> windows;
+  std::vector<FileSelection> opened;  // what each new window was opened on
   graph::WindowFactory previous;
 };
 
@@ -255,14 +264,11 @@ TEST_F(LoadDispatchTest, LoadErrorsSayWhyOnASecondLine) {
       EXPECT_EQ(r.reason.empty() ? std::string(TraceFileErrorReason(r.error)) : r.reason, c.reason);
     }
 
-    gSaveOptions.Save3D = c.threeD ? -1 : 0;
-    gFilePath = dir.path().string();
-    gLoadList.Names[1] = c.name;
     windows.clear();
     graph::ResetWindowRegistry();
     core::gOpenWindowCount = 0;
     MsgBoxAnswerer boxes;
-    dispatch(kLoadFileCommand, path, nullptr);
+    dispatch(kLoadFileCommand, path, nullptr, -1, c.threeD);
     const std::string firstLine =
         (c.probeRefuses ? "Can not read file " : "Can not load file ") + ShortenPath(path, 55);
     if (c.probeRefuses) {
@@ -271,16 +277,14 @@ TEST_F(LoadDispatchTest, LoadErrorsSayWhyOnASecondLine) {
     } else {
       // The probe lets it through; the new window's read reports it.
       ASSERT_EQ(windows.size(), 1u);
-      gLoadList.Count = 1;
       PlotSet set;
       MarkerList shared;
       ListedFilesTarget target{set, shared, nullptr, {}, {}};
       boxes.clear();
-      EXPECT_TRUE(ReadListedFiles(target).empty());
+      EXPECT_TRUE(ReadListedFiles(target, opened.back()).empty());
       EXPECT_THAT(boxes.texts(), ElementsAre(firstLine + "\r" + c.reason));
     }
   }
-  gSaveOptions.Save3D = 0;
 }
 
 // A multi-column file refused for a value or a line of its header says why, as a one-trace file
@@ -300,17 +304,15 @@ TEST_F(LoadDispatchTest, AMultiColumnFileRefusedSaysWhy) {
        "Line 6 of the file, \"_DELTAT\"\t0.5, stands where the \"_DELTAX\" line belongs."},
   };
   const std::string path = dir.file("columns.fxa");
-  gFilePath = dir.path().string();
-  gLoadList.Names[1] = "columns.fxa";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
     fxtest::WriteBytes(path, head + c.step + "\r\n\"_DATA\"\r\n1\t2\r\n");
-    gLoadList.Count = 1;
     PlotSet set;
     MarkerList shared;
     ListedFilesTarget target{set, shared, nullptr, {}, {}};
     MsgBoxAnswerer boxes;
-    EXPECT_TRUE(ReadListedFiles(target).empty());
+    const FileSelection files{dir.path().string(), {"columns.fxa"}};
+    EXPECT_TRUE(ReadListedFiles(target, files).empty());
     EXPECT_THAT(boxes.texts(),
                 ElementsAre("Can not load file " + ShortenPath(path, 55) + "\r" + c.reason));
     EXPECT_EQ(set.PlotCount, 0);
@@ -318,9 +320,11 @@ TEST_F(LoadDispatchTest, AMultiColumnFileRefusedSaysWhy) {
 }
 
 TEST_F(LoadDispatchTest, LoadFileGoesToTheOnlyOpenAnalysisWindowWhereverItsSlot) {
-  dispatch(kLoadFileCommand, trace, nullptr);  // none open: a new window
+  dispatch(kLoadFileCommand, trace, nullptr);  // none open: a new window, opened on the file
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(gLoadInNewWindow, -1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].path(0), trace);
   graph::OpenModeWindow(graph::kAnalysisWindow);
   ASSERT_EQ(windows.size(), 2u);
   graph::ReleaseWindowSlot(graph::kAnalysisWindow, 1);
@@ -338,6 +342,7 @@ TEST_F(LoadDispatchTest, LoadFileGoesToTheOnlyOpenAnalysisWindowWhereverItsSlot)
   EXPECT_EQ(boxes.shown().size(), 1u);
   dispatch(kAddFileCommand, trace, windows[1].get());
   EXPECT_THAT(windows[1]->calls, ElementsAre("LoadExternal", "AddExternal"));
+  EXPECT_THAT(windows[1]->handed, ElementsAre(trace, trace));
 }
 
 // The road tells its caller by the window's kind: an object's name says nothing to it.
@@ -386,13 +391,10 @@ TEST_F(LoadDispatchTest, AMultiColumnFileJoinsTheRecentFilesAndTheWindowMenu) {
   const std::string path = dir.file("m.fxa");
   fxtest::WriteBytes(path, fxtest::ReadBytes(fxtest::FixturePath("three_columns.fxa")));
   gLastFiles[1] = trace;
-  gFilePath = dir.path().string();
-  gLoadList.Names[1] = "m.fxa";
-  gLoadList.Count = 1;
   PlotSet set;
   MarkerList shared;
   ListedFilesTarget target{set, shared, &menu, {}, {}};
-  EXPECT_EQ(ReadListedFiles(target).size(), 3u);
+  EXPECT_EQ(ReadListedFiles(target, FileSelection{dir.path().string(), {"m.fxa"}}).size(), 3u);
   EXPECT_EQ(gLastFiles[1], path);
   EXPECT_EQ(gLastFiles[2], trace);
   EXPECT_EQ(menu.items[1], graph::RecentFileCaption(1, path));
@@ -432,13 +434,19 @@ TEST_F(LoadDispatchTest, RecentFilesOpenByTheirKind) {
     gLastFiles[2] = path;
     gFilePath = "/elsewhere";
     windows.clear();
+    opened.clear();
     graph::ResetWindowRegistry();
     MsgBoxAnswerer boxes;
     OpenRecentFile(2, nullptr);
     EXPECT_EQ(boxes.texts(), c.texts) << c.name;
     EXPECT_EQ(windows.size(), c.loaded ? 1u : 0u) << c.name;
     EXPECT_EQ(gFilePath, dir.path().string()) << c.name;
-    EXPECT_EQ(gLoadList.Names[1], c.name);
+    if (c.loaded) {
+      ASSERT_EQ(opened.size(), 1u);
+      EXPECT_EQ(opened[0].Folder, dir.path().string());
+      EXPECT_THAT(opened[0].Names, ElementsAre(c.name));
+      EXPECT_FALSE(opened[0].Is3D);
+    }
   }
   EXPECT_THAT(programs, ElementsAre("p.HV3"));
   gLastFiles[3] = dir.file("missing.fxw");

@@ -182,13 +182,11 @@ TEST_F(TextSave, TheCopyOfAHugeTraceKeepsApartItsX) {
   const std::string binary = dir.file("long.fxw");
   ASSERT_TRUE(data::WriteBinaryData(binary, whole.X, whole.Y, 1, 10000, whole.Header, {}).ok());
   // Loaded as the window loads it: a huge trace that stays in its file.
-  data::gFilePath = dir.path().string();
-  data::gLoadList.Names = {"", "long.fxw"};
-  data::gLoadList.Count = 1;
   data::PlotSet loaded;
   data::MarkerList shared;
   ListedFilesTarget target{loaded, shared, nullptr, {}, {}};
-  ASSERT_EQ(ReadListedFiles(target).size(), 1u);
+  ASSERT_EQ(ReadListedFiles(target, data::FileSelection{dir.path().string(), {"long.fxw"}}).size(),
+            1u);
   ASSERT_NE(loaded.Slot[1].Header.Decimation, 0);
   TracesWindow window(loaded.Slot[1]);
   data::gSaveOptions.ForceXYAscii = -1;

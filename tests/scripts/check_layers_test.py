@@ -3,6 +3,7 @@
 platform <- core <- data, with spectro beside data; platform keeps a door (board_in_use.h, its
 source defining BoardInUse) that only app/ may reach. The tree as written configures, builds and
 passes; each plant, the way a developer might write it, fails the configuration or the check."""
+import contextlib
 import os
 import shutil
 import subprocess
@@ -76,6 +77,28 @@ class CheckLayers(unittest.TestCase):
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, 'w') as f:
                 f.write(text)
+
+    @contextlib.contextmanager
+    def planted(self, files):
+        """The files written over the tree for a case, and the tree put back as it was after it,
+        whatever the case's outcome, so that the next case starts from the tree as written."""
+        made = []
+        for path in files:
+            folder = os.path.dirname(os.path.join(self.root, path))
+            while not os.path.isdir(folder):
+                made.append(folder)
+                folder = os.path.dirname(folder)
+        self.write(files)
+        try:
+            yield
+        finally:
+            for path in files:
+                if path in TREE:
+                    self.write({path: TREE[path]})
+                else:
+                    os.remove(os.path.join(self.root, path))
+            for folder in made:
+                os.rmdir(folder)
 
     def configure_and_build(self):
         """The configuration's and the build's failure output, or None when both pass."""
@@ -155,15 +178,11 @@ class CheckLayers(unittest.TestCase):
              '3 and -'),
         ]
         for name, files, fault in cases:
-            with self.subTest(name):
-                self.write(files)
+            with self.subTest(name), self.planted(files):
                 self.assertIsNone(self.configure_and_build())
                 code, out = self.check()
                 self.assertEqual(code, 1, out)
                 self.assertIn(fault, out)
-                self.write({path: TREE.get(path, '') for path in files})
-                if 'spectro/door.cpp' in files:
-                    os.remove(os.path.join(self.root, 'spectro', 'door.cpp'))
 
     def test_a_declaration_the_build_contradicts_stops_the_configuration(self):
         cases = [
@@ -182,21 +201,32 @@ class CheckLayers(unittest.TestCase):
               'platform/ui/box.cpp': 'int Box() { return 1; }\n',
               'core/CMakeLists.txt': 'fluxora_subsystem(core LAYER 3 LIBS platform_ui platform)\n'},
              'core (logic) uses platform_ui, a library of windows: logic declares none'),
+            ('a library of windows named among logic\'s system libraries',
+             {'data/CMakeLists.txt': 'fluxora_subsystem(data LAYER 3 LIBS core platform '
+                                     'SYSTEM_LIBS Qt6::Widgets)\n'},
+             'data names Qt6::Widgets among its SYSTEM_LIBS'),
+            ('a peer named among the system libraries',
+             {'spectro/CMakeLists.txt': 'fluxora_subsystem(spectro LAYER 3 LIBS core platform '
+                                        'SYSTEM_LIBS data)\n'},
+             'spectro names data among its SYSTEM_LIBS'),
+            ('a library of objects beside the declared ones, carrying a peer\'s objects',
+             {'spectro/CMakeLists.txt': 'fluxora_subsystem(spectro LAYER 3 LIBS core platform)\n'
+                                        'add_library(spectro_extra OBJECT ../data/trace.cpp)\n'
+                                        'target_include_directories(spectro_extra PRIVATE '
+                                        '${CMAKE_SOURCE_DIR})\n'
+                                        'target_sources(spectro PRIVATE '
+                                        '$<TARGET_OBJECTS:spectro_extra>)\n'},
+             'spectro/ builds spectro_extra (OBJECT_LIBRARY), which no fluxora_subsystem declares'),
             ('a layer its uses do not give',
              {'app/CMakeLists.txt': 'fluxora_subsystem(app LAYER 5 LIBS data spectro core '
                                     'platform)\n'},
              'app is declared on layer 5, but what it uses puts it on layer 4'),
         ]
         for name, files, fault in cases:
-            with self.subTest(name):
-                self.write(files)
+            with self.subTest(name), self.planted(files):
                 out = self.configure_and_build()
                 self.assertIsNotNone(out)
                 self.assertIn(fault, ' '.join(out.split()))
-                self.write({path: TREE[path] for path in files if path in TREE})
-                for path in files:
-                    if path not in TREE:
-                        os.remove(os.path.join(self.root, path))
 
     def test_a_build_not_up_to_date_is_not_checked(self):
         self.assertIsNone(self.configure_and_build())

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """What the types refuse to compile: each case of a source in tests/*/refused/ is compiled with
-the flags the build gives the library it stands beside, and must compile (case 0) or fail with
-the compiler's own words for the reason. Prints those words.
+the flags the build gives the library it stands beside, and must compile (case 0) or fail on a line
+of its own case, whichever compiler the build uses (GCC and clang word their reasons apart, so the
+line is what is judged). Prints the compiler's words for each refusal.
 
-Usage: compile_refusals_test.py <build-dir>"""
+Usage: compile_refusals_test.py <build-dir> [<compiler>]
+A compiler given takes the place of the build's, with the same flags."""
 import concurrent.futures
 import json
 import os
@@ -17,24 +19,40 @@ SOURCE = os.path.normpath(os.path.join(HERE, '..', 'platform', 'refused', 'run_e
 # The library whose flags the cases take: the first source of it found in the build.
 BESIDE = 'acq/kinetics_run.cpp'
 
-# case: (what it tries, the compiler's words that must say why it fails; None: it compiles)
+# case: (what it tries, whether it compiles)
 CASES = {
-    0: ("the run's own life sends its own signal", None),
-    1: ("a helper's own life sends the kinetics run's signal",
-        r"cannot convert 'const platform::RunLife<[^>]*Helper>::Emit' to "
-        r"'const platform::RunLife<acq::KineticsRun>::Emit&'"),
-    2: ("a helper makes a life of the kinetics run's kind",
-        r"RunLife\(\) \[with Run = acq::KineticsRun\]' is private within this context"),
-    3: ("a helper derives a life of the kinetics run's kind",
-        r"cannot derive from 'final' base 'platform::RunLife<acq::KineticsRun>'"),
-    4: ("the run keeps its Emit's address past the call",
-        r"use of deleted function 'void platform::RunLife<Run>::Emit::operator&\(\) const"),
-    5: ("the run keeps a copy of its Emit",
-        r"use of deleted function 'platform::RunLife<Run>::Emit::Emit\(const "
-        r"platform::RunLife<Run>::Emit&\)"),
-    6: ("a send with an Emit made outside any life",
-        r"Emit::Emit\(\) \[with Run = acq::KineticsRun\]' is private within this context"),
+    0: ("the run's own life sends its own signal", True),
+    1: ("a helper's own life sends the kinetics run's signal", False),
+    2: ("a helper makes a life of the kinetics run's kind", False),
+    3: ("a helper derives a life of the kinetics run's kind", False),
+    4: ("the run keeps its Emit's address past the call", False),
+    5: ("the run keeps a copy of its Emit", False),
+    6: ("a send with an Emit made outside any life", False),
 }
+
+
+def case_lines():
+    """The lines of the source that belong to each case: those of its #if/#elif branch."""
+    lines = {}
+    case = None
+    with open(SOURCE) as f:
+        for number, text in enumerate(f, start=1):
+            branch = re.match(r'#(?:el)?if RUN_EMIT_CASE == (\d+)', text)
+            if branch:
+                case = int(branch.group(1))
+                continue
+            if text.startswith(('#else', '#endif')):
+                case = None
+                continue
+            if case is not None:
+                lines.setdefault(case, set()).add(number)
+    return lines
+
+
+def error_lines(said):
+    """The lines of the source that the compiler's errors name."""
+    where = re.compile(re.escape(SOURCE) + r':(\d+):(?:\d+:)? (?:fatal )?error:')
+    return [int(m.group(1)) for m in where.finditer(said)]
 
 
 def compile_command(build):
@@ -64,10 +82,17 @@ def without_outputs(args, source):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     directory, args, beside = compile_command(sys.argv[1])
     base = without_outputs(args, beside)
+    if len(sys.argv) == 3:
+        base[0] = sys.argv[2]
+    lines = case_lines()
+    missing = [case for case in CASES if case not in lines]
+    if missing:
+        sys.exit(f'{SOURCE} has no branch for the cases {missing}')
+
     def compile_case(case):
         return subprocess.run(base + ['-fsyntax-only', f'-DRUN_EMIT_CASE={case}', SOURCE],
                               cwd=directory, capture_output=True, text=True,
@@ -76,21 +101,22 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
         runs = dict(zip(CASES, pool.map(compile_case, CASES)))
     failures = 0
-    for case, (what, words) in CASES.items():
+    for case, (what, compiles) in CASES.items():
         run = runs[case]
         said = run.stderr
-        first = next((line for line in said.splitlines() if 'error' in line), '')
-        if words is None:
+        if compiles:
             ok = run.returncode == 0
             print(f'case {case}, {what}: {"compiles" if ok else "FAILS TO COMPILE"}')
-            if not ok:
-                print(said)
         else:
-            ok = run.returncode != 0 and re.search(words, said) is not None
-            print(f'case {case}, {what}: {"refused" if ok else "NOT REFUSED AS EXPECTED"}')
+            # Refused for what the case shows: the compile fails, and every error in the source
+            # lies on a line of the case (a fault elsewhere would fail every case alike).
+            at = error_lines(said)
+            ok = run.returncode != 0 and bool(at) and all(n in lines[case] for n in at)
+            print(f'case {case}, {what}: {"refused" if ok else "NOT REFUSED ON ITS OWN LINES"}')
+            first = next((line for line in said.splitlines() if 'error' in line), '')
             print(f'  {first.split(SOURCE)[-1].strip()}' if first else '  (no error)')
-            if not ok:
-                print(said)
+        if not ok:
+            print(said)
         failures += not ok
     sys.exit(1 if failures else 0)
 

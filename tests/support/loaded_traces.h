@@ -37,11 +37,8 @@ inline void WriteBinaryTrace(const std::string& path, const std::vector<double>&
 inline analysis::Graph1* LoadInNewWindow(const TempDir& dir,
                                          const std::vector<std::string>& names) {
   data::gFilePath = dir.path().string();
-  data::gLoadList.Names = {""};
-  data::gLoadList.Names.insert(data::gLoadList.Names.end(), names.begin(), names.end());
-  data::gLoadList.Count = static_cast<std::int16_t>(names.size());
-  graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file(names.front()), 0, nullptr,
-                             data::gLoadInNewWindow);
+  graph::DispatchLoadCommand(graph::kLoadFileCommand, data::FileSelection{data::gFilePath, names},
+                             0, nullptr, data::gLoadInNewWindow);
   const auto windows = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
   return windows.empty() ? nullptr : dynamic_cast<analysis::Graph1*>(windows.back().second);
 }

@@ -15,8 +15,8 @@ class StubAnalysisCommands : public graph::AnalysisWindow {
   void bVertLines() override {}
   void UpdateVertLines(std::int16_t, graph::GraphWidget*) override {}
   std::string GetUnitX() override { return {}; }
-  void LoadExternal() override {}
-  void AddExternal() override {}
+  void LoadExternal(const data::FileSelection&) override {}
+  void AddExternal(const data::FileSelection&) override {}
   bool GetExportParam(std::vector<double>&, std::vector<double>&, std::int32_t&) override {
     return false;
   }

@@ -432,7 +432,7 @@ void NotAFileTest::expectSaid(const Thing& t) {
   SCOPED_TRACE(t.name);
   const std::string reason(data::TraceFileErrorReason(t.what));
   if (t.what != data::TraceFileError::Unreadable) {
-    EXPECT_EQ(data::FileUnitsError(t.path), t.what) << "trace units";
+    EXPECT_EQ(data::FileUnitsError(t.path, false), t.what) << "trace units";
     EXPECT_EQ(data::ReadTraceFile(t.path).error, t.what) << "trace load";
   }
   boxes.clear();

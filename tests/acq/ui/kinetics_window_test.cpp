@@ -727,10 +727,8 @@ class DialogCallerTest : public Graph3Test {
   // The analysis window holding a.fxw, opened after the kinetics window.
   analysis::Graph1* openAnalysis() {
     data::gFilePath = dir.path().string();
-    data::gLoadList.Names.assign(2, "");
-    data::gLoadList.Names[1] = "a.fxw";
-    data::gLoadList.Count = 1;
-    graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file("a.fxw"), 0, nullptr,
+    graph::DispatchLoadCommand(graph::kLoadFileCommand,
+                               data::FileSelection{data::gFilePath, {"a.fxw"}}, 0, nullptr,
                                data::gLoadInNewWindow);
     const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
     return open.empty() ? nullptr : dynamic_cast<analysis::Graph1*>(open.back().second);

@@ -79,11 +79,9 @@ class Graph13DTest : public ::testing::Test {
     const std::string path = dir.file("set.fx3a");
     EXPECT_TRUE(data::Write3DTextFile(path, d, "s", "mdeg"));
     data::gFilePath = dir.path().string();
-    data::gLoadList.Names.assign(2, "");
-    data::gLoadList.Names[1] = "set.fx3a";
-    data::gLoadList.Count = 1;
-    data::gSaveOptions.Save3D = -1;
-    graph::DispatchLoadCommand(graph::kLoadFileCommand, path, -1, nullptr, data::gLoadInNewWindow);
+    graph::DispatchLoadCommand(graph::kLoadFileCommand,
+                               data::FileSelection{data::gFilePath, {"set.fx3a"}, true}, -1,
+                               nullptr, data::gLoadInNewWindow);
     const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
     return open.empty() ? nullptr : dynamic_cast<Graph1*>(open.back().second);
   }
@@ -116,11 +114,9 @@ TEST_F(Graph13DTest, LargeFileReadsWithEventsRunningAndComesOutWhole) {
   });
   look.start();
   data::gFilePath = dir.path().string();
-  data::gLoadList.Names.assign(2, "");
-  data::gLoadList.Names[1] = "large.dat";
-  data::gLoadList.Count = 1;
-  data::gSaveOptions.Save3D = -1;
-  graph::DispatchLoadCommand(graph::kLoadFileCommand, path, -1, nullptr, data::gLoadInNewWindow);
+  graph::DispatchLoadCommand(graph::kLoadFileCommand,
+                             data::FileSelection{data::gFilePath, {"large.dat"}, true}, -1,
+                             nullptr, data::gLoadInNewWindow);
   look.stop();
   EXPECT_TRUE(progressShown) << "no event ran with the progress bar shown";
   EXPECT_TRUE(hourglass);
@@ -304,13 +300,10 @@ TEST_F(Graph13DTest, DamagedFileLeavesAnEmptyTraceWindow) {
                      "\"FLUX-ORA 3D TEXT FILE\"\r\n\"_UNITX\ts\"\r\n\"_UNITY\tUA\"\r\n"
                      "\"_DATA\"\r\n1\t0\t1\r\n1\t2\r\n");
   data::gFilePath = dir.path().string();
-  data::gLoadList.Names.assign(2, "");
-  data::gLoadList.Names[1] = "bad.fx3a";
-  data::gLoadList.Count = 1;
-  data::gSaveOptions.Save3D = -1;
   MsgBoxAnswerer boxes;
-  graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file("bad.fx3a"), -1, nullptr,
-                             data::gLoadInNewWindow);
+  graph::DispatchLoadCommand(graph::kLoadFileCommand,
+                             data::FileSelection{data::gFilePath, {"bad.fx3a"}, true}, -1,
+                             nullptr, data::gLoadInNewWindow);
   // The line at fault named.
   EXPECT_TRUE(
       boxes.sawText("Impossible to open 3D file.\rData line 2 of the file, 1\t2, is not a "

@@ -46,12 +46,10 @@ class Graph1LayoutTest : public ::testing::Test {
     platform::RemoveInstalledParts();
   }
 
-  Graph1* open(const std::string& name) {
+  Graph1* open(const std::string& name, bool threeD = false) {
     data::gFilePath = dir.path().string();
-    data::gLoadList.Names.assign(2, "");
-    data::gLoadList.Names[1] = name;
-    data::gLoadList.Count = 1;
-    graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file(name), -1, nullptr,
+    graph::DispatchLoadCommand(graph::kLoadFileCommand,
+                               data::FileSelection{data::gFilePath, {name}, threeD}, -1, nullptr,
                                data::gLoadInNewWindow);
     const auto windows = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
     return windows.empty() ? nullptr : dynamic_cast<Graph1*>(windows.back().second);
@@ -107,8 +105,7 @@ TEST_F(Graph1LayoutTest, NothingOverTheMenuBarWithAThreeDSet) {
   for (std::size_t v = 0; v < 4; ++v) set.Wavelengths[v] = 400 + 50 * static_cast<double>(v);
   for (std::size_t i = 0; i < set.Values.size(); ++i) set.Values[i] = static_cast<double>(i);
   ASSERT_TRUE(data::Write3DTextFile(dir.file("s.fx3a"), set, "s", "UA"));
-  data::gSaveOptions.Save3D = -1;
-  Graph1* w = open("s.fx3a");
+  Graph1* w = open("s.fx3a", true);
   ASSERT_NE(w, nullptr);
   w->show();
   ASSERT_NE(w->state().View3D, 0);

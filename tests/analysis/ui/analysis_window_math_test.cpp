@@ -244,10 +244,9 @@ TEST_F(Graph1MathTest, SumAndRatioOfTwoTracesPointByPoint) {
         ASSERT_TRUE(out.commit().ok());
       }
       data::gFilePath = dir.path().string();
-      data::gLoadList.Names = {"", "f1.fxw", "f2.fxw"};
-      data::gLoadList.Count = 2;
-      graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file("f1.fxw"), 0, nullptr,
-                                 data::gLoadInNewWindow);
+      graph::DispatchLoadCommand(graph::kLoadFileCommand,
+                                 data::FileSelection{data::gFilePath, {"f1.fxw", "f2.fxw"}}, 0,
+                                 nullptr, data::gLoadInNewWindow);
       const auto windows = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
       ASSERT_FALSE(windows.empty());
       w = dynamic_cast<Graph1*>(windows.back().second);
@@ -495,9 +494,8 @@ TEST_F(Graph1MathTest, TimeOriginOfAZoomedHugeTraceReachesItsFile) {
       ASSERT_TRUE(out.commit().ok());
     }
     data::gFilePath = dir.path().string();
-    data::gLoadList.Names = {"", name};
-    data::gLoadList.Count = 1;
-    graph::DispatchLoadCommand(graph::kLoadFileCommand, path, 0, nullptr, data::gLoadInNewWindow);
+    graph::DispatchLoadCommand(graph::kLoadFileCommand, data::FileSelection{data::gFilePath, {name}},
+                               0, nullptr, data::gLoadInNewWindow);
     const auto windows = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
     ASSERT_FALSE(windows.empty());
     auto* w = dynamic_cast<Graph1*>(windows.back().second);

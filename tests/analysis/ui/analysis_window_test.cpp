@@ -73,18 +73,16 @@ class Graph1Test : public ::testing::Test {
     fxtest::WriteBytes(path, fxtest::ReadBytes(fxtest::FixturePath(fixture)));
     return path;
   }
-  void list(const std::vector<std::string>& names) {
+  // The files of this folder, as a dialog hands them (a 3-D data set for threeD).
+  data::FileSelection list(const std::vector<std::string>& names, bool threeD = false) {
     data::gFilePath = dir.path().string();
-    data::gLoadList.Names.assign(names.size() + 1, "");
-    for (std::size_t i = 0; i < names.size(); ++i) data::gLoadList.Names[i + 1] = names[i];
-    data::gLoadList.Count = static_cast<std::int16_t>(names.size());
+    return data::FileSelection{data::gFilePath, names, threeD};
   }
   // The files, in this folder, through the load road as the command line sends them.
   // loadIntoCurrent 0: always a new window, as the Load dialog's "New" option asks.
   Graph1* loadNew(const std::vector<std::string>& names, std::int16_t loadIntoCurrent = -1,
-                  QObject* caller = nullptr) {
-    list(names);
-    graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file(names.front()), loadIntoCurrent,
+                  QObject* caller = nullptr, bool threeD = false) {
+    graph::DispatchLoadCommand(graph::kLoadFileCommand, list(names, threeD), loadIntoCurrent,
                                caller, data::gLoadInNewWindow);
     return lastWindow();
   }
@@ -122,7 +120,6 @@ TEST_F(Graph1Test, ACommandLineFileOpensAnAutoscaledWindowWithItsUnits) {
   EXPECT_EQ(legendText(*w, 1), data::ShortenPath(path, 16));
   EXPECT_TRUE(w->Framefile->isVisibleTo(w));
   EXPECT_EQ(data::gLastFiles[1], path);
-  EXPECT_EQ(data::gLoadList.Count, 0);
   EXPECT_EQ(data::gLoadInNewWindow, -1);
   // The trace carries three markers: the markers frame is offered.
   EXPECT_TRUE(w->FrameMarkers->isVisibleTo(w));
@@ -154,7 +151,6 @@ TEST_F(Graph1Test, LoadingOverATraceInNoFileAsksFirst) {
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{question});
     EXPECT_EQ(w->Plots().PlotCount, 1);
     EXPECT_EQ(w->Plots().Slot[1].FileName, "Processed");
-    EXPECT_EQ(data::gLoadList.Count, 0);
   }
   MsgBoxAnswerer boxes({MsgResult::Yes});
   EXPECT_EQ(loadNew({"k2.fxa"}, -1, w), w);
@@ -191,16 +187,15 @@ TEST_F(Graph1Test, AddingAFileOfAnotherXUnitIsRefusedAndTheSameUnitIsAdded) {
   ASSERT_NE(w, nullptr);
 
   MsgBoxAnswerer boxes;
-  list({"spectrum.fxw"});
-  graph::DispatchLoadCommand(graph::kAddFileCommand, spectrum, -1, w, data::gLoadInNewWindow);
+  graph::DispatchLoadCommand(graph::kAddFileCommand, list({"spectrum.fxw"}), -1, w,
+                             data::gLoadInNewWindow);
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text,
             "Impossible to add " + data::ShortenPath(spectrum, 55) + "\r to Analyse 1 window.");
   EXPECT_EQ(boxes.shown()[0].title, "Add File");
   EXPECT_EQ(w->Plots().PlotCount, 1);
 
-  list({"k2.fxa"});
-  graph::DispatchLoadCommand(graph::kAddFileCommand, dir.file("k2.fxa"), -1, w,
+  graph::DispatchLoadCommand(graph::kAddFileCommand, list({"k2.fxa"}), -1, w,
                              data::gLoadInNewWindow);
   EXPECT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(w->Plots().PlotCount, 2);
@@ -222,15 +217,13 @@ TEST_F(Graph1Test, TracesBeyondTheTenthAreRefusedWithTheLimitMessage) {
   EXPECT_EQ(w->Plots().PlotCount, 10);
   EXPECT_EQ(w->Plots().ActiveSlot, 10);
   EXPECT_EQ(data::gLastFiles[1], dir.file("k10.fxw"));  // the eleventh was not read
-  EXPECT_EQ(data::gLoadList.Count, 0);
 
   // Adding to eight traces: two fit, the third is refused; the last added is active.
   boxes.clear();
   Graph1* v = loadNew({names.begin(), names.begin() + 8}, 0);
   ASSERT_NE(v, nullptr);
   ASSERT_NE(v, w);
-  list({"k9.fxw", "k10.fxw", "k11.fxw"});
-  v->AddExternal();
+  v->AddExternal(list({"k9.fxw", "k10.fxw", "k11.fxw"}));
   EXPECT_THAT(boxes.texts(), ElementsAre("Can not draw more than 10 plots\r on the same graph."));
   EXPECT_EQ(v->Plots().PlotCount, 10);
   EXPECT_EQ(v->Plots().Slot[static_cast<std::size_t>(v->Plots().ActiveSlot)].FileName,
@@ -824,8 +817,7 @@ TEST_F(Graph1Test, LoadFileChoosesAmongOpenWindowsAndReplacesTheTraces) {
 // A 3-D file makes a 3-D window; Save As writes the data set, after which closing asks nothing.
 TEST_F(Graph1Test, ThreeDimensionalFileLoadsAndSavesAsADataSet) {
   copy("set_3x4.fx3a", "set.fx3a");
-  data::gSaveOptions.Save3D = -1;
-  Graph1* w = loadNew({"set.fx3a"});
+  Graph1* w = loadNew({"set.fx3a"}, -1, nullptr, true);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->Fields.Is3D, 1);
   EXPECT_NE(w->Fields.Saved3D, 0);
@@ -940,8 +932,7 @@ TEST_F(Graph1Test, AnAddedTraceFollowsTheMilliDisplay) {
   ASSERT_NE(w, nullptr);
   graph::SetXDisplayUnit(graph::kSetMilliUnit, *w);
   ASSERT_DOUBLE_EQ(w->Plots().Slot[1].X[1], 2000.0);
-  list({"k2.fxa"});
-  w->AddExternal();
+  w->AddExternal(list({"k2.fxa"}));
   EXPECT_DOUBLE_EQ(w->Plots().Slot[2].X[1], 2000.0);
   EXPECT_DOUBLE_EQ(w->Plots().Slot[2].X[5], 4000.0);
   w->mSave_Click();

@@ -123,10 +123,8 @@ class HugeTraceFileTest : public ::testing::Test {
   // The file through the load road: into `into` in place of what it holds, else a new window.
   Graph1* load(const std::string& name, Graph1* into = nullptr) {
     data::gFilePath = dir.path().string();
-    data::gLoadList.Names = {"", name};
-    data::gLoadList.Count = 1;
-    graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file(name), into ? -1 : 0, into,
-                               data::gLoadInNewWindow);
+    graph::DispatchLoadCommand(graph::kLoadFileCommand, data::FileSelection{data::gFilePath, {name}},
+                               into ? -1 : 0, into, data::gLoadInNewWindow);
     const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
     return open.empty() ? nullptr : dynamic_cast<Graph1*>(open.back().second);
   }
@@ -162,10 +160,8 @@ class HugeTraceFileTest : public ::testing::Test {
   // The file through Add File, into the window beside what it holds.
   void add(const std::string& name, Graph1& w) {
     data::gFilePath = dir.path().string();
-    data::gLoadList.Names = {"", name};
-    data::gLoadList.Count = 1;
-    graph::DispatchLoadCommand(graph::kAddFileCommand, dir.file(name), -1, &w,
-                               data::gLoadInNewWindow);
+    graph::DispatchLoadCommand(graph::kAddFileCommand, data::FileSelection{data::gFilePath, {name}},
+                               -1, &w, data::gLoadInNewWindow);
   }
 
   // What another program does to a file loaded with a modification time of whole second T +

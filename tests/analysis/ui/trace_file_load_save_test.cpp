@@ -56,13 +56,13 @@ class TraceFileLoadSaveTest : public ::testing::Test {
     platform::RemoveInstalledParts();
   }
 
-  // The file through the load road: into `into` in place of what it holds, else a new window.
-  Graph1* load(const std::string& name, Graph1* into = nullptr) {
+  // The file (a 3-D data set for threeD) through the load road: into `into` in place of what it
+  // holds, else a new window.
+  Graph1* load(const std::string& name, Graph1* into = nullptr, bool threeD = false) {
     data::gFilePath = dir.path().string();
-    data::gLoadList.Names = {"", name};
-    data::gLoadList.Count = 1;
-    graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file(name), into ? -1 : 0, into,
-                               data::gLoadInNewWindow);
+    graph::DispatchLoadCommand(graph::kLoadFileCommand,
+                               data::FileSelection{data::gFilePath, {name}, threeD},
+                               into ? -1 : 0, into, data::gLoadInNewWindow);
     const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
     return open.empty() ? nullptr : dynamic_cast<Graph1*>(open.back().second);
   }
@@ -360,9 +360,8 @@ TEST_F(TraceFileLoadSaveTest, AFieldIsANumberOrTheLoadSaysItIsNone) {
         put(bytes, f.kind == Kind::Values ? "\n" : "\t", at, "\r", c.field);
       }
       fxtest::WriteBytes(path, bytes);
-      data::gSaveOptions.Save3D = set3D ? -1 : 0;
       MsgBoxAnswerer boxes;
-      w = load(set3D ? "s.fx3a" : "f.fxa", w);
+      w = load(set3D ? "s.fx3a" : "f.fxa", w, set3D);
       ASSERT_NE(w, nullptr);
       if (set3D) {
         ASSERT_NE(w->Fields.Is3D, 0);
@@ -407,7 +406,6 @@ TEST_F(TraceFileLoadSaveTest, AFieldIsANumberOrTheLoadSaysItIsNone) {
       fs::remove(path);
     }
   }
-  data::gSaveOptions.Save3D = 0;
 }
 
 // A text data file is read as its byte-order mark says: one that another editor saved in UTF-8
@@ -453,9 +451,8 @@ TEST_F(TraceFileLoadSaveTest, ATextDataFileIsReadAsItsByteOrderMarkSays) {
         bytes = fxtest::ReadBytes(path);
       }
       fxtest::WriteBytes(path, utf16 ? fxtest::Utf16WithMark(bytes) : fxtest::Utf8WithMark(bytes));
-      data::gSaveOptions.Save3D = f.kind == Set3D ? -1 : 0;
       MsgBoxAnswerer boxes;
-      w = load(f.name, w);
+      w = load(f.name, w, f.kind == Set3D);
       if (utf16) {
         EXPECT_THAT(boxes.texts(),
                     ElementsAre(AllOf(StartsWith("Can not read file "),
@@ -489,7 +486,6 @@ TEST_F(TraceFileLoadSaveTest, ATextDataFileIsReadAsItsByteOrderMarkSays) {
                     1e-6);
     }
   }
-  data::gSaveOptions.Save3D = 0;
 }
 
 // A row of a multi-column file is data only where it holds every column the file names: a row
@@ -606,9 +602,8 @@ TEST_F(TraceFileLoadSaveTest, A3DTextLineReadsItsValueFromTheThirdField) {
     bytes.replace(bytes.find(original), original.size(), c.line);
     const std::string path = dir.file("s.fx3a");
     fxtest::WriteBytes(path, bytes);
-    data::gSaveOptions.Save3D = -1;
     MsgBoxAnswerer boxes;
-    w = load("s.fx3a", w);
+    w = load("s.fx3a", w, true);
     ASSERT_NE(w, nullptr);
     ASSERT_NE(w->Fields.Is3D, 0);
     const data::Data3D& d = w->Fields.Data;
@@ -627,7 +622,6 @@ TEST_F(TraceFileLoadSaveTest, A3DTextLineReadsItsValueFromTheThirdField) {
       EXPECT_THAT(boxes.texts(), ElementsAre());
     }
   }
-  data::gSaveOptions.Save3D = 0;
 }
 
 // Gigabytes of zeros after the data (a file whose length was set but never written) are told of

@@ -49,9 +49,8 @@ class ExitRoadTest : public fxtest::ProgramSessionTest {
     const std::string name = "k" + std::to_string(++traces_) + ".fxw";
     fxtest::WriteBytes(dir.file(name), fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw")));
     data::gFilePath = dir.path().string();
-    data::gLoadList.Names[1] = name;
-    data::gLoadList.Count = 1;
-    auto* window = dynamic_cast<analysis::Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
+    auto* window = dynamic_cast<analysis::Graph1*>(graph::OpenModeWindow(
+        graph::kAnalysisWindow, {data::FileSelection{data::gFilePath, {name}}}));
     EXPECT_NE(window, nullptr);
     if (!window) return nullptr;
     window->state().Plots.Slot[1].Header.FileKind = data::kInNoFile;

@@ -651,7 +651,15 @@ struct LoadSeen {
   bool called = false;
   std::string folder, name;
   std::int16_t count = 0;
+  std::string kept;  // the folder the file dialogs open on next
 };
+
+// What a new analysis window was opened on.
+LoadSeen seenOf(const graph::WindowSource& source) {
+  const data::FileSelection& files = source.Files;
+  return {true, files.Folder, files.Names.empty() ? std::string() : files.Names.front(),
+          static_cast<std::int16_t>(files.Names.size()), data::gFilePath};
+}
 
 TEST_F(StartupWindowTest, CommandLineFileGoesToANewAnalysisWindow) {
   std::filesystem::create_directory(dir.file("data"));
@@ -660,16 +668,18 @@ TEST_F(StartupWindowTest, CommandLineFileGoesToANewAnalysisWindow) {
   fxtest::WriteBytes(file, fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw")));
   for (const std::string& line : {"\"" + file + "\"", file, "  \"" + file + "  "}) {
     LoadSeen seen;
-    graph::RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
-      seen = {true, data::gFilePath, data::gLoadList.Names[1], data::gLoadList.Count};
-      return nullptr;
-    });
+    graph::RegisterWindowFactory(
+        graph::kAnalysisWindow,
+        [&](std::int16_t, const graph::WindowSource& source) -> graph::GraphWindow* {
+          seen = seenOf(source);
+          return nullptr;
+        });
     ASSERT_TRUE(Main(bench, options(line))) << line;
     EXPECT_TRUE(seen.called) << line;
     EXPECT_EQ(seen.folder, dir.file("data"));
+    EXPECT_EQ(seen.kept, dir.file("data"));
     EXPECT_EQ(seen.name, "k 1.fxw");
     EXPECT_EQ(seen.count, 1);
-    EXPECT_EQ(core::gCommandLinePath, "");
     EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());  // closed at once
     EndSession();
   }
@@ -699,11 +709,16 @@ TEST_F(StartupWindowTest, EachCommandLineArgumentIsOneFile) {
   for (const auto& line : lines) {
     SCOPED_TRACE(line.what);
     std::vector<std::string> loaded;
-    graph::RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
-      EXPECT_EQ(data::gFilePath, dir.file("data"));
-      loaded.push_back(data::gLoadList.Names[1]);
-      return nullptr;
-    });
+    graph::RegisterWindowFactory(
+        graph::kAnalysisWindow,
+        [&](std::int16_t, const graph::WindowSource& source) -> graph::GraphWindow* {
+          const LoadSeen seen = seenOf(source);
+          EXPECT_EQ(seen.folder, dir.file("data"));
+          EXPECT_EQ(seen.kept, dir.file("data"));
+          EXPECT_EQ(seen.count, 1);
+          loaded.push_back(seen.name);
+          return nullptr;
+        });
     fxtest::MsgBoxAnswerer answers;
     StartupOptions own;
     own.currentDir = dir.path().string();
@@ -748,12 +763,12 @@ TEST_F(StartupWindowTest, ARelativePathOnTheCommandLineIsMadeWhole) {
     for (const bool argument : {false, true}) {
       SCOPED_TRACE(std::string(named) + (argument ? " as an argument" : " as the command line"));
       LoadSeen seen;
-      graph::RegisterWindowFactory(graph::kAnalysisWindow,
-                                   [&](std::int16_t) -> graph::GraphWindow* {
-                                     seen = {true, data::gFilePath, data::gLoadList.Names[1],
-                                             data::gLoadList.Count};
-                                     return nullptr;
-                                   });
+      graph::RegisterWindowFactory(
+          graph::kAnalysisWindow,
+          [&](std::int16_t, const graph::WindowSource& source) -> graph::GraphWindow* {
+            seen = seenOf(source);
+            return nullptr;
+          });
       const QString previous = QDir::currentPath();
       QDir::setCurrent(QString::fromStdString(dir.path().string()));
       // Handed as an argument, the file comes with no command line text, as a process gets it.
@@ -765,6 +780,7 @@ TEST_F(StartupWindowTest, ARelativePathOnTheCommandLineIsMadeWhole) {
       ASSERT_TRUE(started);
       EXPECT_TRUE(seen.called);
       EXPECT_EQ(seen.folder, dir.file("data"));
+      EXPECT_EQ(seen.kept, dir.file("data"));
       EXPECT_EQ(seen.name, "h.fxw");
       EndSession();
     }
@@ -781,8 +797,9 @@ TEST_F(StartupWindowTest, ANameWithoutAFolderIsTheFileInTheFolderStartedIn) {
       SCOPED_TRACE(std::string(named) + (argument ? " as an argument" : " as the command line"));
       LoadSeen seen;
       graph::RegisterWindowFactory(
-          graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
-            seen = {true, data::gFilePath, data::gLoadList.Names[1], data::gLoadList.Count};
+          graph::kAnalysisWindow,
+          [&](std::int16_t, const graph::WindowSource& source) -> graph::GraphWindow* {
+            seen = seenOf(source);
             return nullptr;
           });
       fxtest::MsgBoxAnswerer answers;
@@ -791,6 +808,7 @@ TEST_F(StartupWindowTest, ANameWithoutAFolderIsTheFileInTheFolderStartedIn) {
       ASSERT_TRUE(argument ? StartProgram(bench, {"fxqtr200", named}, own) : Main(bench, own));
       EXPECT_TRUE(seen.called);
       EXPECT_EQ(seen.folder, dir.path().string());
+      EXPECT_EQ(seen.kept, dir.path().string());
       EXPECT_EQ(seen.name, named);
       EXPECT_EQ(seen.count, 1);
       EXPECT_THAT(answers.texts(), ::testing::IsEmpty());

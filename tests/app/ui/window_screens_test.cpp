@@ -134,14 +134,10 @@ TEST_F(WindowScreensTest, AnalysisWindowWithATrace) {
 TEST_F(WindowScreensTest, AnalysisWindowWithAThreeDSet) {
   startMDI& main = start();
   const std::string path = setFile();
-  data::gSaveOptions.Save3D = -1;
-  std::string folder, name;
-  data::SplitPath(path, folder, name);
-  data::gFilePath = folder;
-  data::gLoadList.Names.resize(data::kLoadListSize + 1);
-  data::gLoadList.Names[1] = name;
-  data::gLoadList.Count = 1;
-  graph::DispatchLoadCommand(graph::kLoadFileCommand, path, -1, &main, data::gLoadInNewWindow);
+  data::FileSelection files = data::SingleFile(path);
+  files.Is3D = true;
+  data::gFilePath = files.Folder;
+  graph::DispatchLoadCommand(graph::kLoadFileCommand, files, -1, &main, data::gLoadInNewWindow);
   QApplication::processEvents();
   analysis::Graph1* w = activeAnalysis(main);
   ASSERT_NE(w, nullptr);
@@ -168,12 +164,9 @@ TEST_F(WindowScreensTest, MainWindowFitsTheScreenAndKeepsItsSizeWhenAWindowOpens
   EXPECT_GE(main.height(), available.height() * 8 / 10);
 
   const std::string path = traceFile();
-  std::string folder, name;
-  data::SplitPath(path, folder, name);
-  data::gFilePath = folder;
-  data::gLoadList.Names[1] = name;
-  data::gLoadList.Count = 1;
-  graph::DispatchLoadCommand(graph::kLoadFileCommand, path, -1, &main, data::gLoadInNewWindow);
+  data::gFilePath = data::SingleFile(path).Folder;
+  graph::DispatchLoadCommand(graph::kLoadFileCommand, data::SingleFile(path), -1, &main,
+                             data::gLoadInNewWindow);
   QApplication::processEvents();
   ASSERT_NE(activeAnalysis(main), nullptr);
   EXPECT_EQ(main.size(), size);
@@ -192,12 +185,9 @@ TEST_F(WindowScreensTest, OneMenuBarShowsTheActiveWindowsMenus) {
   EXPECT_EQ(MenuCaptions(*main.menuBar()), mainMenus);
 
   const std::string path = traceFile();
-  std::string folder, name;
-  data::SplitPath(path, folder, name);
-  data::gFilePath = folder;
-  data::gLoadList.Names[1] = name;
-  data::gLoadList.Count = 1;
-  graph::DispatchLoadCommand(graph::kLoadFileCommand, path, -1, &main, data::gLoadInNewWindow);
+  data::gFilePath = data::SingleFile(path).Folder;
+  graph::DispatchLoadCommand(graph::kLoadFileCommand, data::SingleFile(path), -1, &main,
+                             data::gLoadInNewWindow);
   QApplication::processEvents();
   analysis::Graph1* analysisWindow = activeAnalysis(main);
   ASSERT_NE(analysisWindow, nullptr);
@@ -242,18 +232,15 @@ TEST_F(WindowScreensTest, RestoredMainWindowLeavesNothingAtTheGraphWindowsTop) {
 
   // A trace with its overview bar, then a 3-D set in a second window; both maximised.
   const std::string trace = traceFile(), set = setFile();
-  data::gLoadList.Names[1] = std::filesystem::path(trace).filename().string();
   data::gFilePath = std::filesystem::path(trace).parent_path().string();
-  data::gLoadList.Count = 1;
-  graph::OpenModeWindow(graph::kAnalysisWindow);
+  graph::OpenModeWindow(graph::kAnalysisWindow, {data::SingleFile(trace)});
   QApplication::processEvents();
   analysis::Graph1* traceWindow = activeAnalysis(main);
   ASSERT_NE(traceWindow, nullptr);
   traceWindow->Overview.DisplayInfo->click();
-  data::gLoadList.Names[1] = std::filesystem::path(set).filename().string();
-  data::gLoadList.Count = 1;
-  data::gSaveOptions.Save3D = -1;
-  graph::OpenModeWindow(graph::kAnalysisWindow);
+  data::FileSelection setFiles{data::gFilePath, {std::filesystem::path(set).filename().string()},
+                              true};
+  graph::OpenModeWindow(graph::kAnalysisWindow, {setFiles});
   QApplication::processEvents();
   analysis::Graph1* setWindow = activeAnalysis(main);
   ASSERT_NE(setWindow, nullptr);

@@ -117,13 +117,12 @@ class FileDialogTest : public ::testing::Test {
     return out;
   }
   static std::vector<std::string> legendFiles(analysis::Graph1& w) { return LegendFiles(w); }
-  // An analysis window holding the traces of these files of the folder.
-  analysis::Graph1* loadWindow(const std::vector<std::string>& names) {
+  // An analysis window holding the traces of these files of the folder (their data set for
+  // threeD).
+  analysis::Graph1* loadWindow(const std::vector<std::string>& names, bool threeD = false) {
     data::gFilePath = dir.path().string();
-    data::gLoadList.Names.assign(names.size() + 1, "");
-    for (std::size_t i = 0; i < names.size(); ++i) data::gLoadList.Names[i + 1] = names[i];
-    data::gLoadList.Count = static_cast<std::int16_t>(names.size());
-    graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file(names.front()), 0, nullptr,
+    graph::DispatchLoadCommand(graph::kLoadFileCommand,
+                               data::FileSelection{dir.path().string(), names, threeD}, 0, nullptr,
                                data::gLoadInNewWindow);
     const auto open = analysisWindows();
     return open.empty() ? nullptr : open.back();

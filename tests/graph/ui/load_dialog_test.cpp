@@ -78,7 +78,6 @@ TEST_F(LoadDialogTest, SeveralSelectedFilesLoadInListOrderAndTheFirstIsPreviewed
   ASSERT_EQ(analysisWindows().size(), 1u);
   EXPECT_THAT(legendFiles(*analysisWindows()[0]),
               ElementsAre(dir.file("a.fxw"), dir.file("b.fxw"), dir.file("my trace.fxw")));
-  EXPECT_EQ(gLoadList.Count, 0);
 }
 
 // What OK does with a text typed into the name box.
@@ -118,7 +117,6 @@ TEST_P(TypedNameTest, OkTakesTheTypedText) {
   if (*c.pattern) {
     EXPECT_EQ(dialog.File1->pattern(), c.pattern);
   }
-  EXPECT_EQ(gLoadList.Count, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(LoadDialog, TypedNameTest,
@@ -166,11 +164,10 @@ TEST_F(LoadDialogTest, FileTypesFollowTheKindOfFileAndTheStoredChoice) {
     dialog.Opt_3d->setChecked(true);
     EXPECT_THAT(typeEntries(*dialog.Combo1),
                 ElementsAre("3D files (*.dat)", "3D text files (*.fx3a)", "All Files (*.*)"));
-    EXPECT_EQ(gSaveOptions.Save3D, -1);
     EXPECT_EQ(gLoadDialog3D, -1);
     dialog.opt_2d->setChecked(true);
     EXPECT_EQ(dialog.Combo1->currentText().toStdString(), "Fluxora files (*.fx?)");
-    EXPECT_EQ(gSaveOptions.Save3D, 0);
+    EXPECT_EQ(gLoadDialog3D, 0);
     dialog.Opt_3d->setChecked(true);
   }
   // The next opening starts on 3-D files; the window-choice frame only for "Load File".

@@ -51,8 +51,9 @@ class SaveDialogTest : public fxtest::FileDialogTest {
     std::filesystem::create_directory(dir.file("out"));
     gFilePath = dir.file("out");
   }
-  analysis::Graph1* window(std::vector<std::string> names = {"a.fxw", "b.fxw", "c.fxa"}) {
-    analysis::Graph1* w = loadWindow(names);
+  analysis::Graph1* window(std::vector<std::string> names = {"a.fxw", "b.fxw", "c.fxa"},
+                           bool threeD = false) {
+    analysis::Graph1* w = loadWindow(names, threeD);
     gFilePath = dir.file("out");
     return w;
   }
@@ -514,8 +515,7 @@ TEST_F(SaveDialogTest, TheTextOptionSwitchesTheProposedExtension) {
 // A data set opens on the binary 3-D type; saved as text it takes the 3-D text extension.
 TEST_F(SaveDialogTest, ADataSetIsSavedUnderItsOwnExtensions) {
   fxtest::WriteBytes(dir.file("set.fx3a"), fxtest::ReadBytes(fxtest::FixturePath("set_3x4.fx3a")));
-  gSaveOptions.Save3D = -1;
-  analysis::Graph1* w = window({"set.fx3a"});
+  analysis::Graph1* w = window({"set.fx3a"}, true);
   ASSERT_EQ(w->Fields.Is3D, 1);
   gSaveOptions.SaveAsAscii3D = -1;
   saveAs(*w, [&](SaveFile& d) {

@@ -69,7 +69,8 @@ const SeamCase kCases[] = {
        // A Jasco file named in the Load dialog: the dialog closes before the import.
        gForeignFileReaders.importJasco = [](const std::string&) {};
        data::gLoadDialogOpen = -1;
-       DispatchLoadCommand(kLoadFileCommand, "/nowhere/scan.jws", -1, &w, data::gLoadInNewWindow);
+       DispatchLoadCommand(kLoadFileCommand, data::SingleFile("/nowhere/scan.jws"), -1, &w,
+                           data::gLoadInNewWindow);
      }},
     {"data::gFileDialogs.focusWindow",
      [](MenuWindow& w) {

@@ -103,11 +103,8 @@ TEST_F(ImportWindowsTest, AJascoFileOnTheLoadRoadIsImportedIntoItsOwnWindow) {
   for (std::int16_t current : {std::int16_t{-1}, std::int16_t{0}}) {
     fxtest::MsgBoxAnswerer boxes;
     data::gFilePath = dir.path().string();
-    data::gLoadList.Names.assign(2, "");
-    data::gLoadList.Names[1] = "down.jws";
-    data::gLoadList.Count = 1;
     const std::size_t before = analysisWindows().size();
-    graph::DispatchLoadCommand(graph::kLoadFileCommand, path, current, nullptr,
+    graph::DispatchLoadCommand(graph::kLoadFileCommand, data::SingleFile(path), current, nullptr,
                                data::gLoadInNewWindow);
     EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
     ASSERT_EQ(analysisWindows().size(), before + 1) << current;

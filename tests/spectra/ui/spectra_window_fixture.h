@@ -102,10 +102,9 @@ class GraphSPTest : public fxtest::CatalogueTest {
     data::gFileDialogs.showLoadDialog = [name, this](const std::string& caption, bool,
                                                      QObject* caller) {
       data::gFilePath = dir.path();
-      data::gLoadList.Names[1] = name;
-      data::gLoadList.Count = 1;
       std::int16_t newWindow = 0;
-      graph::DispatchLoadCommand(caption, dir.file(name), -1, caller, newWindow);
+      graph::DispatchLoadCommand(caption, data::FileSelection{data::gFilePath, {name}}, -1, caller,
+                                 newWindow);
     };
   }
   // The save dialog answered with a binary file of the test folder.

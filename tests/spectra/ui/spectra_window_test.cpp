@@ -319,11 +319,8 @@ TEST_F(GraphSPTest, AFailedBlankReadKeepsThePreviousBlank) {
   }
   MsgBoxAnswerer boxes;
   data::gFilePath = dir.path();
-  data::gLoadList.Names[1] = "Short.fxa";
-  data::gLoadList.Count = 1;
-  w->LoadBlankExt();
-  data::gLoadList.Names[1] = "missing.fxw";
-  w->LoadBlankExt();
+  w->LoadBlankExt(data::FileSelection{data::gFilePath, {"Short.fxa"}});
+  w->LoadBlankExt(data::FileSelection{data::gFilePath, {"missing.fxw"}});
   EXPECT_EQ(boxes.shown().size(), 2u);
   EXPECT_EQ(w->Data.BlankCount, 101);
   EXPECT_EQ(w->Data.BlankY[1], 101);
