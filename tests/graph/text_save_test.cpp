@@ -102,6 +102,18 @@ class TextSave : public ::testing::Test {
     data::gSaveOptions.SaveAsAscii = -1;
     data::gSaveOptions.Selected = {};
   }
+  // Both traces of the window saved as one file of two columns, and that file read back as the
+  // load reads it.
+  data::PlotSet savedAsColumns(TracesWindow& window) {
+    const std::string two = dir.file("two.fxa");
+    data::gSaveOptions.Selected[1] = data::gSaveOptions.Selected[2] = -1;
+    data::gSaveOptions.SelectedCount = 2;
+    data::PlotSet back;
+    EXPECT_TRUE(SaveWindowTraces(two, true, false, window, 1, {}).ok());
+    data::MarkerList markers;
+    EXPECT_EQ(data::ReadMultiYFile(two, back, markers), 2);
+    return back;
+  }
   fxtest::TempDir dir;
 };
 
@@ -128,13 +140,8 @@ TEST_F(TextSave, KeepsApartTheXTheTraceHeldApart) {
     ExpectTheTracesX(XOfEveryLine(one), trace.X);
 
     // Both traces as one file of two columns, which the load reads back as the two traces.
-    const std::string two = dir.file("two.fxa");
-    data::gSaveOptions.Selected[1] = data::gSaveOptions.Selected[2] = -1;
-    data::gSaveOptions.SelectedCount = 2;
-    ASSERT_TRUE(SaveWindowTraces(two, true, false, window, 1, {}).ok());
-    data::PlotSet back;
-    data::MarkerList markers;
-    ASSERT_EQ(data::ReadMultiYFile(two, back, markers), 2);
+    const data::PlotSet back = savedAsColumns(window);
+    ASSERT_EQ(back.PlotCount, 2);
     const data::DataSet& column = back.Slot[1];
     ExpectTheTracesX(std::vector<double>(column.X.begin() + 1, column.X.end()), trace.X);
   }
@@ -158,13 +165,8 @@ TEST_F(TextSave, ValuesAtTheEndsOfSinglePrecisionReadBackAsKept) {
   ASSERT_TRUE(SaveWindowTraces(one, true, false, window, 1, {}).ok());
   const data::TraceReadResult read = data::ReadTraceFile(one);
   ASSERT_TRUE(read.ok()) << read.reason;
-  const std::string two = dir.file("two.fxa");
-  data::gSaveOptions.Selected[1] = data::gSaveOptions.Selected[2] = -1;
-  data::gSaveOptions.SelectedCount = 2;
-  ASSERT_TRUE(SaveWindowTraces(two, true, false, window, 1, {}).ok());
-  data::PlotSet back;
-  data::MarkerList markers;
-  ASSERT_EQ(data::ReadMultiYFile(two, back, markers), 2);
+  const data::PlotSet back = savedAsColumns(window);
+  ASSERT_EQ(back.PlotCount, 2);
   using Columns = std::pair<const std::vector<double>*, const std::vector<double>*>;
   for (const auto& [x, y] :
        {Columns{&read.trace.X, &read.trace.Y}, Columns{&back.Slot[1].X, &back.Slot[1].Y}}) {
