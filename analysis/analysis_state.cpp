@@ -6,7 +6,6 @@ namespace analysis {
 
 void ResetAnalysisState() {
   gBaselineOpen = 0;
-  gBaselineWindowIndex = 0;
   gExpFitDrawn = 0;
   gOrder2FitDrawn = 0;
   gThermalTransfer = ThermalTransfer{};

@@ -22,6 +22,7 @@
 #include "analysis/analysis_state.h"
 #include "analysis/analysis_traces.h"
 #include "analysis/ui/fit_dialogs.h"
+#include "analysis/ui/processing_dialogs.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
@@ -779,7 +780,8 @@ void Graph1::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
 }
 
 void Graph1::Form_Unload() {
-  if (gBaselineWindowIndex == state_.WindowIndex && gBaselineOpen != 0) {
+  // The Baseline window works on the window that opened it last: it goes with that window.
+  if (BaselineOwner() == this) {
     if (QWidget* baseline = core::ToolWindowOf(core::ToolWindow::Baseline)) baseline->close();
   }
   if (state_.ResidualSlot != 0) CloseFitDisplay();

@@ -353,6 +353,24 @@ TEST_F(Graph1ProcessingTest, BaseLineComputedSubtractedAndAddedBack) {
   EXPECT_EQ(gBaselineOpen, 0);
 }
 
+// The Baseline window goes with the analysis window it works on, whichever that is: left open, its
+// Compute and Substract would act on no window.
+TEST_F(Graph1ProcessingTest, TheBaselineWindowClosesWithItsAnalysisWindow) {
+  Graph1* w = open(101, [](double x) { return 2 * x + 1; });
+  w->BaselineCompute->trigger();
+  QPointer<BaselineDialog> d = BaselineDialogWindow();
+  ASSERT_FALSE(d.isNull());
+  ASSERT_TRUE(d->isVisible());
+  MsgBoxAnswerer boxes({platform::MsgResult::Yes});
+  w->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::processEvents();
+  EXPECT_FALSE(graph::WindowSlotInUse(graph::kAnalysisWindow, 1));
+  EXPECT_TRUE(d.isNull() || !d->isVisible());
+  EXPECT_EQ(BaselineOwner(), nullptr);
+  EXPECT_EQ(gBaselineOpen, 0);
+}
+
 // Values near the largest double: the linear sampling keeps their finite means; a base line
 // through them, which single precision cannot hold, is refused with its reason and changes
 // nothing.
