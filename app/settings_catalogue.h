@@ -12,7 +12,7 @@ namespace app {
 
 // --- Files, colours and version (profile sections Files, Colors, Version) -------------------
 // Also puts the core's run-time state in its initial form: the decimal mark of the locale, the
-// temporary folder, the load list.
+// temporary folder.
 void ReadFileSettings();
 void WriteFileSettings();
 

@@ -128,10 +128,11 @@ function(fluxora_check_layers)
     get_property(uses GLOBAL PROPERTY FLUXORA_USES_${lib})
     get_property(folder GLOBAL PROPERTY FLUXORA_FOLDER_${lib})
     # SYSTEM_LIBS are the system's own libraries, linked by name: a target named there (a Qt
-    # module, a library of this project) would pass by the checks below that LIBS go through.
+    # module, a library of this project), an expression or a Qt library's own name would pass by
+    # the checks below that LIBS go through.
     get_property(system GLOBAL PROPERTY FLUXORA_SYSTEM_LIBS_${lib})
     foreach(name IN LISTS system)
-      if(TARGET ${name} OR name MATCHES "::|^-|/")
+      if(TARGET ${name} OR NOT name MATCHES "^[A-Za-z0-9_.+-]+$" OR name MATCHES "^-|^Qt[0-9]")
         message(FATAL_ERROR "${lib} names ${name} among its SYSTEM_LIBS, which hold only the "
                             "names of system libraries (-l<name>): a library of the build goes "
                             "in LIBS")

@@ -10,7 +10,7 @@
 
 namespace data {
 
-// --- File dialogs, load list and recent files -----------------------------------------------
+// --- File dialogs and recent files -----------------------------------------------------------
 // Folder in which the file dialogs open: the folder of the files last chosen or named. The files
 // a load reads travel as its argument (data/file_selection.h).
 inline std::string gFilePath;

@@ -205,6 +205,10 @@ class CheckLayers(unittest.TestCase):
              {'data/CMakeLists.txt': 'fluxora_subsystem(data LAYER 3 LIBS core platform '
                                      'SYSTEM_LIBS Qt6::Widgets)\n'},
              'data names Qt6::Widgets among its SYSTEM_LIBS'),
+            ('a library of windows named by its file among logic\'s system libraries',
+             {'data/CMakeLists.txt': 'fluxora_subsystem(data LAYER 3 LIBS core platform '
+                                     'SYSTEM_LIBS Qt6Widgets)\n'},
+             'data names Qt6Widgets among its SYSTEM_LIBS'),
             ('a peer named among the system libraries',
              {'spectro/CMakeLists.txt': 'fluxora_subsystem(spectro LAYER 3 LIBS core platform '
                                         'SYSTEM_LIBS data)\n'},

@@ -5,7 +5,8 @@ of its own case, whichever compiler the build uses (GCC and clang word their rea
 line is what is judged). Prints the compiler's words for each refusal.
 
 Usage: compile_refusals_test.py <build-dir> [<compiler>]
-A compiler given takes the place of the build's, with the same flags."""
+A compiler given takes the place of the build's with the build's flags: those of a build made with
+a compiler of its kind (a GCC build's warning options are errors to clang)."""
 import concurrent.futures
 import json
 import os
