@@ -656,6 +656,18 @@ TEST_F(AsciiZoomFile, FileChangedAfterTheLoadIsReadAnew) {
 // window waits, the scanning thread, the zooms' helpers) are the parent's alone: a child forked
 // after all of them ran reads and zooms on its own thread and leaves by exit() as any process
 // does, and the parent's threads go on serving it.
+namespace {
+// Set in a forked child of the test below, whose leak check at exit would report what the parent's
+// other threads hold only through their thread_local storage (a kept thread's read buffer): the
+// child has no such thread to reach it from.
+bool gForkedChild = false;
+}  // namespace
+
+// Read by the leak checker of the sanitizer builds before it checks: non-zero turns it off.
+extern "C" int __lsan_is_turned_off() {
+  return gForkedChild ? 1 : 0;
+}
+
 TEST_F(AsciiZoomFile, AForkedChildOfAProcessThatUsedEveryKeptThreadLeavesByExit) {
   data::Data3D set;
   set.Wavelengths.resize(1027);
@@ -692,6 +704,7 @@ TEST_F(AsciiZoomFile, AForkedChildOfAProcessThatUsedEveryKeptThreadLeavesByExit)
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    gForkedChild = true;
     ::alarm(120);  // a child that hangs at its exit is ended, and seen as ended by a signal
     const int code = !readsTheSet() ? 2 : !zoomsAsPlainly("child.fxa") ? 3 : 0;
     std::exit(code);
