@@ -29,6 +29,7 @@ if(TARGET Qt6::DataVisualization)
 endif()
 
 set_property(GLOBAL PROPERTY FLUXORA_LIBRARIES "")
+set(FLUXORA_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 set_property(GLOBAL PROPERTY FLUXORA_PRIVATE_HEADERS "")
 
@@ -83,6 +84,9 @@ function(fluxora_subsystem name)
     add_library(${name}_ui STATIC ${ui_src} ${ui_hdr} ${ui_forms} ${ui_res})
     target_include_directories(${name}_ui PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name}_ui PUBLIC ${FLUXORA_LOGIC_QT} ${FLUXORA_UI_QT} ${ui_uses})
+    # What the compiler refuses in a window's source (cmake/window_rules.h says why).
+    target_compile_options(${name}_ui PRIVATE
+                           "SHELL:-include \"${FLUXORA_CMAKE_DIR}/window_rules.h\"")
     _fluxora_declare(${name}_ui "${ARG_UI_LAYER}" "${folder}/ui"
                      "${FLUXORA_LOGIC_QT};${FLUXORA_UI_QT}" ${ui_uses})
   endif()

@@ -165,13 +165,6 @@ class CheckLayers(unittest.TestCase):
              {'spectro/CMakeLists.txt': 'fluxora_subsystem(spectro LAYER 3 LIBS core platform)\n'
                                         'target_sources(spectro PRIVATE ../data/trace.cpp)\n'},
              'data/trace.cpp: a source of data compiled into spectro'),
-            ('a window deleted on close by Qt rather than by platform::DeleteWhenClosed',
-             {'spectro/drive.cpp': '#include "spectro/drive.h"\n'
-                                   'enum Attribute { WA_DeleteOnClose };\n'
-                                   'int DriveOf(platform::Board& b) '
-                                   '{ return b.id + WA_DeleteOnClose; }\n'},
-             'spectro/drive.cpp:2: a window Qt deletes at a later turn of its event loop can go '
-             'inside a handler that runs events itself'),
             ('a layer table that differs from the declarations',
              {'README.md': TREE['README.md'].replace('| 3 | `data/`', '| 2 | `data/`')},
              'README.md: the layer table gives data/ the layers 2 and -; its declaration gives '
