@@ -552,7 +552,7 @@ void AsciiTraceFile::setDataLineCount(std::int32_t lines) {
   nextLine_ = std::numeric_limits<std::int32_t>::max();
 }
 
-TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
+TraceFileError AsciiTraceFile::openKeys(const std::string& path, std::int64_t keysWithin) {
   in_.close();
   header_ = DataSetHeader{};
   markers_ = MarkerList{};
@@ -572,6 +572,7 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
     if (S_ISDIR(st.st_mode)) return TraceFileError::Folder;
     return S_ISREG(st.st_mode) ? TraceFileError::Unreadable : TraceFileError::NotRegular;
   }
+  in_.setReadLimit(keysWithin);
   if (in_.size() == 0) {
     in_.close();
     return TraceFileError::Empty;

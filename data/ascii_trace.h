@@ -67,6 +67,10 @@ std::string NoDataReason(TextLineReader& in, std::int64_t dataStart, std::int64_
 // another trace.
 bool StepFormHolds(double firstX, float step, std::int64_t points);
 
+// Read size of the readers that look at a few lines of a file (its key lines, the lines around a
+// range's ends) before a read of the whole file.
+inline constexpr std::size_t kKeyLinesChunk = 4096;
+
 // An ASCII trace file whose key lines have been read and whose data lines have been counted.
 // Reads data lines by number, going forward through the file (back to the first data line when
 // an earlier line is asked for).
@@ -76,8 +80,9 @@ class AsciiTraceFile {
 
   TraceFileError open(const std::string& path);
   // Reads the key lines up to the "_DATA" line and leaves the reader on data line 1, without
-  // counting the data lines: for a caller that counts them itself (setDataLineCount).
-  TraceFileError openKeys(const std::string& path);
+  // counting the data lines: for a caller that counts them itself (setDataLineCount). With
+  // `keysWithin`, the first read stops at that offset (the key lines are all a caller may want).
+  TraceFileError openKeys(const std::string& path, std::int64_t keysWithin = 0);
   void setDataLineCount(std::int32_t lines);
   void close() { in_.close(); }
 

@@ -139,9 +139,6 @@ constexpr std::int64_t kScanRun = 128;
 
 // Read size of a zoom re-read; reads stop early where the lines wanted end.
 constexpr std::size_t kZoomChunk = 256 * 1024;
-// Read size of the readers that look at a few lines of a file (its key lines, the lines around a
-// range's ends) before a read of the whole file.
-constexpr std::size_t kKeyLinesChunk = 4096;
 
 // The bytes of a range that a thread reads at once beside others: a thread reads a MB in about
 // a tenth of a millisecond, which is what waking another one may cost.

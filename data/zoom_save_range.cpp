@@ -47,11 +47,8 @@ class FileSource : public PointSource {
     } else {
       // The key lines first, in a few kilobytes: with a step they are all the search reads.
       // With X on every line, the data lines the load counted, read up to the range's end.
-      for (const std::size_t chunk : {kKeyLinesChunk, TextLineReader::kDefaultChunk}) {
-        ascii_ = std::make_unique<AsciiTraceFile>(chunk);
-        if (ascii_->openKeys(path) != TraceFileError::None) return false;
-        if (ascii_->step() != 0) break;
-      }
+      ascii_ = std::make_unique<AsciiTraceFile>();
+      if (ascii_->openKeys(path, kKeyLinesChunk) != TraceFileError::None) return false;
       ascii_->setDataLineCount(n);
       n_ = n;
       firstX_ = ascii_->firstX();
@@ -85,7 +82,6 @@ class FileSource : public PointSource {
 
  private:
   static constexpr std::int32_t kBlock = 4096;
-  static constexpr std::size_t kKeyLinesChunk = 4096;
   std::unique_ptr<BinaryTraceFile> binary_;
   std::unique_ptr<AsciiTraceFile> ascii_;
   std::int32_t n_ = 0;
