@@ -1414,9 +1414,9 @@ int CreateFileError(const std::string& path) {
   // read-only disk, in a folder closed to this user) included.
   if (const int refused = platform::SaveRefusal(path); refused != 0) return refused;
   // The writers follow a symbolic link to the file it names, which may not exist yet: the test
-  // is made there.
+  // is made there (SaveRefusal refused a loop of links already).
   std::string target = path;
-  if (!platform::FollowSaveLinks(target)) return ELOOP;
+  platform::FollowSaveLinks(target);
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) return 0;
   const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
