@@ -452,10 +452,15 @@ std::string ShownLine(std::string_view line) {
   return std::string(line.substr(0, kMostShown)) + "...";
 }
 
-void HeaderLines::read(bool got, std::string_view line) {
+bool HeaderLines::next(TextLineReader& in, std::string& key, std::string& value) {
+  std::string_view line;
+  const bool got = in.next(line);
+  if (!got) line = {};
+  KeyLineTexts(in, line, key, value);
   ++number_;
   ended_ = !got;
   line_.assign(line);
+  return got;
 }
 
 std::string HeaderLines::refusal() const {
@@ -590,17 +595,11 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path, std::int64_t ke
   const bool wholeMagic = first == fxa::kMagicLine;
 
   std::string key, value;
-  bool dataLineAsWritten = false;  // the line read last is exactly the "_DATA" line
   HeaderLines keys;
   // The next line of the header; false, the file refused, for one that is no key line (a key and
   // its value separated by a TAB) but the "_DATA" line: its text is no key's value.
   auto readOn = [&] {
-    std::string_view line;
-    const bool got = in_.next(line);
-    if (!got) line = {};
-    dataLineAsWritten = line == fxa::kDataLine;
-    KeyLineTexts(in_, line, key, value);
-    keys.read(got, line);
+    keys.next(in_, key, value);
     refusal_ = keys.refusal();
     return refusal_.empty();
   };
@@ -689,7 +688,7 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path, std::int64_t ke
   nextLine_ = 1;
   // The re-read takes the step from the first step line and then wants the "_DATA" line as
   // written; without a step line any line whose key is "_DATA" will do.
-  rereadable_ = wholeMagic && (stepLine ? dataLineAsWritten : key == "_DATA");
+  rereadable_ = wholeMagic && (stepLine ? keys.line() == fxa::kDataLine : key == "_DATA");
   return TraceFileError::None;
 }
 

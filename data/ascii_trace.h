@@ -29,8 +29,11 @@ std::string ShownLine(std::string_view line);
 // last where a key belonged: the line numbered from the magic line (1).
 class HeaderLines {
  public:
-  // The next line, or (got false) the end of the file.
-  void read(bool got, std::string_view line);
+  // Reads the next line of `in` and splits it into its key and value (KeyLineTexts), both empty
+  // at the end of the file; false when no line was left.
+  bool next(TextLineReader& in, std::string& key, std::string& value);
+  // The line read last as the file holds it; empty at the end of the file.
+  const std::string& line() const { return line_; }
   // Why the line read last is refused where a key line belonged when it is no key line: not a
   // key and its value separated by a TAB (the "_DATA" line aside), naming it. Empty for a key
   // line or at the end of the file (the reader's own reason holds then).

@@ -181,13 +181,7 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   std::string key, value;
   HeaderLines keys;
   // The next key line; the line read last is what a refusal names.
-  auto readOn = [&] {
-    std::string_view read;
-    const bool got = in.next(read);
-    if (!got) read = {};
-    KeyLineTexts(in, read, key, value);
-    keys.read(got, read);
-  };
+  auto readOn = [&] { keys.next(in, key, value); };
   // Why the file is refused, for the load to say.
   auto refuseFor = [&](std::string why) {
     if (notice) *notice = std::move(why);
