@@ -355,6 +355,16 @@ char* ShortestScientific(char* first, char* last, double v, bool single) {
                 : std::to_chars(first, last, v, std::chars_format::scientific).ptr;
 }
 
+int ScientificParts(const char* text, const char* end, char* d, int& exp10) {
+  int n = 0;
+  const char* p = text;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.') d[n++] = *p;
+  exp10 = 0;
+  std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exp10);
+  return n;
+}
+
 namespace {
 
 // The fewest significant digits a text of v needs to read back as the value `kept` keeps: those
@@ -367,17 +377,15 @@ int LeastDigits(double v, KeptAs kept) {
                       (kept == KeptAs::TraceValue && a >= std::numeric_limits<float>::min() &&
                        a <= std::numeric_limits<float>::max());
   if (kept == KeptAs::Single && std::isinf(ToSingle(v))) return 1;  // any text beyond it does
-  char text[40];
+  char text[40], d[24];
   const char* end = ShortestScientific(text, text + sizeof text, a, single);
-  int n = 0;
-  for (const char* p = text; p < end && *p != 'e'; ++p) n += *p >= '0' && *p <= '9';
-  return n;
+  int exp10 = 0;
+  return ScientificParts(text, end, d, exp10);
 }
 
 }  // namespace
 
 std::string HeldNumberText(double v, int digits, std::string_view mark, KeptAs kept) {
-  constexpr int kMostDigits = 17;  // every double reads back from its 17 significant digits
   std::string text;
   for (int d = std::max({digits, 1, LeastDigits(v, kept)}); d <= kMostDigits; ++d) {
     text = VbNumberText(v, d, mark);

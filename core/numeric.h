@@ -120,6 +120,12 @@ bool TextKeeps(std::string_view text, std::string_view mark, double v, KeptAs ke
 // The shortest scientific text ("1.5e-05") that reads back as v, or as its single where `single`
 // (v within the range of single precision): written at `first`, its end returned.
 char* ShortestScientific(char* first, char* last, double v, bool single);
+// The digits (at `d`, without the point) and the exponent of a text "d.ddde-XX" of a
+// non-negative number in to_chars' scientific form: how many digits.
+int ScientificParts(const char* text, const char* end, char* d, int& exp10);
+// Every double reads back from its text of 17 significant digits: a search for more digits
+// until a text reads back stops there.
+inline constexpr int kMostDigits = 17;
 
 // The one road of a number typed into a box into single precision. Every box whose number is
 // kept in single precision is read through it: its text as its form reads it (`value`), the box

@@ -370,18 +370,6 @@ struct NineDigits {
   static bool inRange(int k) { return k >= -22 && k <= 22; }
 };
 
-// The digits and the exponent of a text "d.ddde-XX" of to_chars' scientific form: how many
-// digits.
-int ScientificParts(const char* text, const char* end, char* d, int& exp10) {
-  int n = 0;
-  const char* p = text;
-  for (; p < end && *p != 'e'; ++p)
-    if (*p != '.') d[n++] = *p;
-  exp10 = 0;
-  std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exp10);
-  return n;
-}
-
 }  // namespace
 
 // Six significant digits, as the format has always had them, where they read back as the value
@@ -419,22 +407,21 @@ void AppendAsciiNumber(std::string& out, double value) {
   out.resize(at);
   const char* end = core::ShortestScientific(sci, sci + sizeof sci, a, single);
   int exp10 = 0;
-  int n = ScientificParts(sci, end, d, exp10);
+  int n = core::ScientificParts(sci, end, d, exp10);
   // A text at a hair from halfway between two singles reads back as the other one, and the
   // shortest of the largest single (3.4028235e38) lies beyond it, where its readers hold no
   // single: more digits of the value, until one does not.
-  constexpr int kMostDigits = 17;  // every double reads back from its 17 significant digits
   for (int digits = n;; ++digits) {
     char* const stop = LayOut(text, value < 0, a, d, n, exp10);
     const char* read = nullptr;
     const bool plain = ReadPlainDecimal(text, stop, read, back) && read == stop;
     if (!plain) ReadDataNumber(std::string_view(text, static_cast<std::size_t>(stop - text)), back);
-    if (digits >= kMostDigits || core::ReadsBackAs(back, value)) {
+    if (digits >= core::kMostDigits || core::ReadsBackAs(back, value)) {
       out.append(text, stop);
       return;
     }
     end = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific, digits).ptr;
-    n = ScientificParts(sci, end, d, exp10);
+    n = core::ScientificParts(sci, end, d, exp10);
   }
 }
 
