@@ -496,8 +496,8 @@ std::string NoDataReason(TextLineReader& in, std::int64_t dataStart, std::int64_
 }
 
 bool StepFormHolds(double firstX, float step, std::int64_t points) {
-  return std::isfinite(step) && !core::SingleLoses(firstX) && std::isfinite(firstX) &&
-         LastXRefusal(firstX, step, points).empty();
+  // LastXRefusal refuses an infinite or NaN first X or step too.
+  return !core::SingleLoses(firstX) && LastXRefusal(firstX, step, points).empty();
 }
 
 TraceFileError ReadHeaderSingle(std::string_view value, std::string_view key, double& number,

@@ -572,11 +572,9 @@ TraceWriteResult WriteBinaryData(const std::string& path, const std::vector<doub
       static_cast<std::size_t>(last) >= Y.size())
     return WriteFailure(TraceFileError::BadRange);
   float step = core::FindConstantStep(X, first, last);
-  // A step, a first X or a last X that a 32-bit float cannot hold would make a file no reader
-  // accepts: such a trace keeps every X.
-  if (!std::isfinite(step) ||
-      !std::isfinite(static_cast<float>(X[static_cast<std::size_t>(first)])) ||
-      !LastXRefusal(static_cast<float>(X[static_cast<std::size_t>(first)]), step, last - first + 1)
+  // A first X or a last X that a 32-bit float cannot hold (an infinity, a NaN included) would
+  // make a file no reader accepts: such a trace keeps every X.
+  if (!LastXRefusal(static_cast<float>(X[static_cast<std::size_t>(first)]), step, last - first + 1)
            .empty())
     step = 0;
   TracePointWriter writer;

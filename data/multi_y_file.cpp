@@ -94,7 +94,7 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
   }
   float step = forceXY ? 0.0f : core::FindConstantStep(X, first, last);
   // A first X or a last X its readers would refuse: every row keeps its X.
-  if (step > 0 && !StepFormHolds(firstX, step, last - first + 1)) step = 0;
+  if (!StepFormHolds(firstX, step, last - first + 1)) step = 0;
   platform::SafeFileWriter file(path);
   replaces.setOn(file);
   if (!file.open()) return WriteFailure(TraceFileError::WriteFailed, file.failureDetail());
