@@ -331,13 +331,16 @@ bool ReadsBackAs(double read, double value) {
 }
 
 bool TextKeeps(std::string_view text, std::string_view mark, double v, KeptAs kept) {
-  std::string dotted(text);
+  if (!std::isfinite(v)) return true;  // written as the words the readers take
+  double back = 0;
   if (mark != "." && !mark.empty()) {
+    std::string dotted(text);
     const std::size_t at = dotted.find(mark);
     if (at != std::string::npos) dotted.replace(at, mark.size(), ".");
+    back = ParseNumberPrefix(dotted);
+  } else {
+    back = ParseNumberPrefix(text);
   }
-  if (!std::isfinite(v)) return true;  // written as the words the readers take
-  const double back = ParseNumberPrefix(dotted);
   switch (kept) {
     case KeptAs::Single:
       return ToSingle(back) == ToSingle(v);
