@@ -5,7 +5,6 @@
 namespace analysis {
 
 void ResetAnalysisState() {
-  gBaselineOpen = 0;
   gExpFitDrawn = 0;
   gOrder2FitDrawn = 0;
   gThermalTransfer = ThermalTransfer{};

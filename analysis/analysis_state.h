@@ -9,9 +9,7 @@
 
 namespace analysis {
 
-// --- Base line dialog and drawn fits (every new analysis window clears them) ----------------
-// The Baseline dialog is open, and the instance slot of the analysis window that owns it.
-inline std::int16_t gBaselineOpen = 0;
+// --- Drawn fits (every new analysis window clears them) ---------------------------------------
 // A multi-exponential / second-order fit is drawn in an analysis window.
 inline std::int16_t gExpFitDrawn = 0;
 inline std::int16_t gOrder2FitDrawn = 0;

@@ -105,7 +105,6 @@ void ClearContents(data::PlotSet& set, AnalysisFields& fields, std::int16_t& vie
 }
 
 void ResetSharedFitState() {
-  gBaselineOpen = 0;
   fit::gPadeLaplaceExpCount = -1;
   fit::gPadeLaplaceReady = 0;
   gExpFitDrawn = 0;

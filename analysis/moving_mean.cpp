@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <type_traits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -84,29 +83,16 @@ double LargestFinite(const float* v, std::int32_t n) {
   return std::max({LargestFinite<float>(v + j, n - j), double{lane[0]}, double{lane[1]},
                    double{lane[2]}, double{lane[3]}});
 }
-// A NaN is passed over: the minimum takes its second operand when either is not a number.
-double Smallest(const float* v, std::int32_t n) {
-  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  std::int32_t j = 0;
-  const __m128 least = JoinFours(
-      v, n, _mm_set1_ps(std::numeric_limits<float>::infinity()), j,
-      [&](const float* at) { return _mm_and_ps(_mm_loadu_ps(at), magnitude); },
-      [](__m128 a, __m128 r) { return _mm_min_ps(a, r); });
-  alignas(16) float lane[4];
-  _mm_store_ps(lane, least);
-  return std::min({Smallest<float>(v + j, n - j), double{lane[0]}, double{lane[1]}, double{lane[2]},
-                   double{lane[3]}});
-}
 #endif
 
 // The means of the full windows k..to from the sum of the window before k, one point in and one
 // out; the sum stays in a register. Returns the sum of window `to`.
-template <class T, class O>
-double Slide(const T* __restrict y, O* __restrict out, std::int32_t k, std::int32_t to,
+template <class T>
+double Slide(const T* __restrict y, double* __restrict out, std::int32_t k, std::int32_t to,
              std::int32_t h0, double sum, double perPoint) {
   for (; k <= to; ++k) {
     sum += static_cast<double>(y[k + h0]) - static_cast<double>(y[k - h0 - 1]);
-    out[k] = static_cast<O>(sum * perPoint);
+    out[k] = sum * perPoint;
   }
   return sum;
 }
@@ -123,8 +109,7 @@ double Slide(const T* __restrict y, O* __restrict out, std::int32_t k, std::int3
 // before it plus the prefix sums of the group's differences, so the only chain from one group to
 // the next is one addition (a single running sum waits for an addition at every point, which
 // bounds it at several times the cost of reading the points).
-template <class O>
-[[gnu::target("avx2")]] double SlideWide(const float* __restrict y, O* __restrict out,
+[[gnu::target("avx2")]] double SlideWide(const float* __restrict y, double* __restrict out,
                                          std::int32_t k, std::int32_t to, std::int32_t h0,
                                          double sum, double perPoint) {
   const __m256d scale = _mm256_set1_pd(perPoint);
@@ -142,13 +127,8 @@ template <class O>
     const __m256d all1 = _mm256_permute4x64_pd(p1, 0xFF);
     const __m256d s0 = _mm256_add_pd(before, p0);
     const __m256d s1 = _mm256_add_pd(_mm256_add_pd(before, all0), p1);
-    if constexpr (std::is_same_v<O, float>) {
-      _mm_storeu_ps(out + k, _mm256_cvtpd_ps(_mm256_mul_pd(s0, scale)));
-      _mm_storeu_ps(out + k + 4, _mm256_cvtpd_ps(_mm256_mul_pd(s1, scale)));
-    } else {
-      _mm256_storeu_pd(out + k, _mm256_mul_pd(s0, scale));
-      _mm256_storeu_pd(out + k + 4, _mm256_mul_pd(s1, scale));
-    }
+    _mm256_storeu_pd(out + k, _mm256_mul_pd(s0, scale));
+    _mm256_storeu_pd(out + k + 4, _mm256_mul_pd(s1, scale));
     before = _mm256_add_pd(before, _mm256_add_pd(all0, all1));
   }
   return Slide(y, out, k, to, h0, _mm256_cvtsd_f64(before), perPoint);
@@ -159,11 +139,10 @@ bool HasWideVectors() {
   return has;
 }
 
-template <class O>
-double Slide(const float* __restrict y, O* __restrict out, std::int32_t k, std::int32_t to,
+double Slide(const float* __restrict y, double* __restrict out, std::int32_t k, std::int32_t to,
              std::int32_t h0, double sum, double perPoint) {
   if (HasWideVectors()) return SlideWide(y, out, k, to, h0, sum, perPoint);
-  return Slide<float, O>(y, out, k, to, h0, sum, perPoint);
+  return Slide<float>(y, out, k, to, h0, sum, perPoint);
 }
 #endif
 
@@ -191,10 +170,6 @@ template double SharedMean(const double*, std::int32_t, std::int32_t);
 MovingMean::MovingMean(std::int32_t count, std::int32_t halfWidth)
     : n_(count), h0_(halfWidth), perPoint_(1.0 / (2.0 * halfWidth + 1)) {}
 
-void MovingMean::means(const float* y, float* out, std::int32_t from, std::int32_t to) {
-  run(y, out, from, to);
-}
-
 void MovingMean::means(const double* y, double* out, std::int32_t from, std::int32_t to) {
   run(y, out, from, to);
 }
@@ -203,8 +178,8 @@ void MovingMean::means(const float* y, double* out, std::int32_t from, std::int3
   run(y, out, from, to);
 }
 
-template <class T, class O>
-void MovingMean::run(const T* y, O* out, std::int32_t from, std::int32_t to) {
+template <class T>
+void MovingMean::run(const T* y, double* out, std::int32_t from, std::int32_t to) {
   const auto fullFrom = std::max<std::int64_t>(from, std::int64_t{h0_} + 1);
   const auto fullTo = std::min<std::int64_t>(to, std::int64_t{n_} - h0_);
   std::int32_t k = from;
@@ -212,7 +187,7 @@ void MovingMean::run(const T* y, O* out, std::int32_t from, std::int32_t to) {
   while (k <= fullTo) {
     k = fullWindows(y, out, k, static_cast<std::int32_t>(fullTo));
     if (k <= fullTo) {
-      out[k] = static_cast<O>(step(y, k));
+      out[k] = step(y, k);
       ++k;
     }
   }
@@ -222,13 +197,13 @@ void MovingMean::run(const T* y, O* out, std::int32_t from, std::int32_t to) {
 // Points k..last near either end: their windows widen from the first point or narrow towards
 // the last one, two points at a time, in loops of their own while the sum follows them plainly,
 // else one step at a time. Returns the point after last.
-template <class T, class O>
-std::int32_t MovingMean::edges(const T* y, O* out, std::int32_t k, std::int32_t last) {
+template <class T>
+std::int32_t MovingMean::edges(const T* y, double* out, std::int32_t k, std::int32_t last) {
   while (k <= last) {
     k = widening(y, out, k, last);
     k = narrowing(y, out, k, last);
     if (k <= last) {
-      out[k] = static_cast<O>(step(y, k));
+      out[k] = step(y, k);
       ++k;
     }
   }
@@ -237,8 +212,8 @@ std::int32_t MovingMean::edges(const T* y, O* out, std::int32_t k, std::int32_t 
 
 // Windows 1 .. 2k - 1 from k (beyond the narrow ones, which are summed directly) while they
 // widen and their sum is a number. Returns the first point not done.
-template <class T, class O>
-std::int32_t MovingMean::widening(const T* __restrict y, O* __restrict out, std::int32_t k,
+template <class T>
+std::int32_t MovingMean::widening(const T* __restrict y, double* __restrict out, std::int32_t k,
                                   std::int32_t last) {
   // Widening: k - 1 < h0 and 2k - 1 <= N.
   const auto end =
@@ -251,7 +226,7 @@ std::int32_t MovingMean::widening(const T* __restrict y, O* __restrict out, std:
     const double next = sum + static_cast<double>(y[2 * k - 2]) + static_cast<double>(y[2 * k - 1]);
     if (!Finite(next)) break;
     sum = next;
-    out[k] = static_cast<O>(sum / (2 * k - 1));
+    out[k] = sum / (2 * k - 1);
   }
   sum_ = sum;
   hi_ = 2 * k - 3;
@@ -262,8 +237,8 @@ std::int32_t MovingMean::widening(const T* __restrict y, O* __restrict out, std:
 // Windows 2k - N .. N from k (before the narrow ones) while they narrow, their sum is a number,
 // no value that leaves dwarfs the rest and the window has not halved since its sum was last
 // taken. Returns the first point not done.
-template <class T, class O>
-std::int32_t MovingMean::narrowing(const T* __restrict y, O* __restrict out, std::int32_t k,
+template <class T>
+std::int32_t MovingMean::narrowing(const T* __restrict y, double* __restrict out, std::int32_t k,
                                    std::int32_t last) {
   // Narrowing: k + h0 > N and 2k - N >= 1, with a window wider than the narrow ones.
   const std::int64_t n = n_;
@@ -281,7 +256,7 @@ std::int32_t MovingMean::narrowing(const T* __restrict y, O* __restrict out, std
     const double next = sum - a - b;
     if (!Finite(next) || std::max(std::fabs(a), std::fabs(b)) > kDwarfed * std::fabs(next)) break;
     sum = next;
-    out[k] = static_cast<O>(sum / (2 * (n_ - k) + 1));
+    out[k] = sum / (2 * (n_ - k) + 1);
   }
   sum_ = sum;
   lo_ = 2 * (k - 1) - n_;
@@ -293,8 +268,8 @@ std::int32_t MovingMean::narrowing(const T* __restrict y, O* __restrict out, std
 // look at either, and kept when its sum stayed a number and its smallest mean leaves no room
 // for a value that left to have dwarfed a sum (with a margin for the rounding of the means);
 // otherwise it is taken again point by point. Returns the first point not done.
-template <class T, class O>
-std::int32_t MovingMean::fullWindows(const T* __restrict y, O* __restrict out, std::int32_t k,
+template <class T>
+std::int32_t MovingMean::fullWindows(const T* __restrict y, double* __restrict out, std::int32_t k,
                                      std::int32_t to) {
   if (nan_ + up_ + down_ != 0 || lo_ != k - 1 - h0_ || hi_ != k - 1 + h0_ || !Finite(sum_))
     return k;
@@ -317,7 +292,7 @@ std::int32_t MovingMean::fullWindows(const T* __restrict y, O* __restrict out, s
       const double after = sum + (in - gone);
       if (!Finite(after) || std::fabs(gone) > kDwarfed * std::fabs(after)) break;
       sum = after;
-      out[k] = static_cast<O>(sum * perPoint);
+      out[k] = sum * perPoint;
     }
     if (k <= end) break;
   }

@@ -39,23 +39,22 @@ class MovingMean {
   // The means of points from..to into out[from..to]. y[k] must hold the points of their windows
   // and the one before the first: from - h0 - 1 (at least 1) .. to + h0 (at most N). Calls go
   // through the trace in order, each from the point after the last one of the call before.
-  void means(const float* y, float* out, std::int32_t from, std::int32_t to);
   void means(const double* y, double* out, std::int32_t from, std::int32_t to);
   // Means of single-precision points kept whole, for a caller that takes them into single
   // precision through the narrowing, which says what it cannot hold.
   void means(const float* y, double* out, std::int32_t from, std::int32_t to);
 
  private:
-  template <class T, class O>
-  void run(const T* y, O* out, std::int32_t from, std::int32_t to);
-  template <class T, class O>
-  std::int32_t edges(const T* y, O* out, std::int32_t k, std::int32_t last);
-  template <class T, class O>
-  std::int32_t widening(const T* y, O* out, std::int32_t k, std::int32_t last);
-  template <class T, class O>
-  std::int32_t narrowing(const T* y, O* out, std::int32_t k, std::int32_t last);
-  template <class T, class O>
-  std::int32_t fullWindows(const T* y, O* out, std::int32_t k, std::int32_t to);
+  template <class T>
+  void run(const T* y, double* out, std::int32_t from, std::int32_t to);
+  template <class T>
+  std::int32_t edges(const T* y, double* out, std::int32_t k, std::int32_t last);
+  template <class T>
+  std::int32_t widening(const T* y, double* out, std::int32_t k, std::int32_t last);
+  template <class T>
+  std::int32_t narrowing(const T* y, double* out, std::int32_t k, std::int32_t last);
+  template <class T>
+  std::int32_t fullWindows(const T* y, double* out, std::int32_t k, std::int32_t to);
   template <class T>
   double step(const T* y, std::int32_t k);
   template <class T>

@@ -86,6 +86,10 @@ std::string XText(double v) {
   return core::FormatSignificant(v, 9, false);
 }
 
+// How either kind of file holds its X once rewritten: a text file writes each with the digits
+// that give back its single-precision value.
+constexpr const char* kXForm = "stored in single precision";
+
 // The X of a file with an X per point, as a rewrite lowers them by t0, in the file's order: X
 // as the file holds them, and as it will hold them (as its readers take them). A rewrite keeps
 // the file as it was where single precision would not hold an X it held, where two neighbours
@@ -94,8 +98,7 @@ std::string XText(double v) {
 // shifted against each other for good, which no change of origin back restores.
 class XMove {
  public:
-  // `form`: how the file holds its X once rewritten, for the message.
-  XMove(double t0, std::string_view form) : t0_(t0), form_(form) {}
+  explicit XMove(double t0) : t0_(t0) {}
   void add(double x, double stored) {
     ++point_;
     const double target = x - t0_;
@@ -125,13 +128,13 @@ class XMove {
       return "The time origin would merge X of " + path + ": points " +
              std::to_string(merged_.point - 1) + " and " + std::to_string(merged_.point) + ", at " +
              data::AsciiNumberText(merged_.before) + " and " + data::AsciiNumberText(merged_.x) +
-             ", would both be at " + XText(merged_.stored) + " once " + form_ +
+             ", would both be at " + XText(merged_.stored) + " once " + kXForm +
              ", which no longer tells them apart.";
     if (moved_.point)
       return "The time origin would shift X of " + path + " against their spacing: point " +
              std::to_string(moved_.point) + ", at " + data::AsciiNumberText(moved_.x) +
              ", would be at " + XText(moved_.stored) + " in place of " + XText(moved_.target) +
-             " once " + form_ + ", further off than a tenth of its distance to the X beside it.";
+             " once " + kXForm + ", further off than a tenth of its distance to the X beside it.";
     return {};
   }
 
@@ -143,16 +146,11 @@ class XMove {
     double before = 0;  // X of the point before
   };
   double t0_;
-  std::string form_;
   std::int64_t point_ = 0;
   std::int64_t beyond_ = 0;  // the first point beyond single precision
   Found merged_, moved_;
   double x_ = 0, stored_ = 0, error_ = 0;  // of the point before
 };
-
-// How either kind of file holds its X once rewritten: a text file writes each with the digits
-// that give back its single-precision value.
-constexpr std::string_view kXForm = "stored in single precision";
 
 // The first line names the file and the form it was to have; the second why it could not be
 // opened as such.
@@ -409,7 +407,7 @@ RewriteResult Rewrite(const std::string& path, std::int16_t fileKind, std::int32
   // change made meanwhile are refused, so no shift is lost while both say they were done.
   if (source && source->known()) out.replaceOnly(*source);
   bool lost = false;  // a first X that single precision cannot hold
-  XMove move(t0, kXForm);
+  XMove move(t0);
   const bool written =
       out.open() && (fileKind == data::kBinaryTraceFile
                          ? RewriteBinary(in, out, step, pointCount, newFirstX, t0, lost, move)

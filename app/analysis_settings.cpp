@@ -68,17 +68,12 @@ class SimulationList {
   std::string rest_, defaults_;
 };
 
-// A single in its general text form with "." whatever the locale, as the list values are written
-// (0.1, 1E-05), with more than its 7 digits where they do not give it back.
-std::string dotText(float v) {
-  return core::HeldNumberText(v, 7, ".", core::KeptAs::Single);
-}
-
+// Singles with "." whatever the locale, as the list values are written (0.1, 1E-05).
 std::string dotList(std::initializer_list<float> values) {
   std::string text;
   for (float v : values) {
     if (!text.empty()) text += ", ";
-    text += dotText(v);
+    text += core::HeldSingleText(v, ".");
   }
   return text;
 }

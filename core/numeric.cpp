@@ -397,6 +397,10 @@ std::string HeldNumberText(double v, int digits, std::string_view mark, KeptAs k
   return text;
 }
 
+std::string HeldSingleText(float v, std::string_view mark) {
+  return HeldNumberText(v, 7, mark, KeptAs::Single);
+}
+
 std::string WithDotMark(std::string_view typed) {
   std::string s(typed);
   for (char& c : s) {

@@ -114,6 +114,9 @@ enum class KeptAs { Single, Double, TraceValue };
 // The text of v in the general form (VbNumberText, `mark` as the decimal mark) with `digits`
 // significant digits, or the fewest beyond them that read back as the value `kept` keeps.
 std::string HeldNumberText(double v, int digits, std::string_view mark, KeptAs kept);
+// A single as the files and settings write it: its general form with 7 significant digits, or
+// more where they do not give it back.
+std::string HeldSingleText(float v, std::string_view mark);
 // Whether `text`, v as a writer put it with `mark` as its decimal mark, reads back as the value
 // `kept` keeps.
 bool TextKeeps(std::string_view text, std::string_view mark, double v, KeptAs kept);

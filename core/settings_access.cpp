@@ -102,7 +102,7 @@ std::string IniValue::textForm() const {
         else if constexpr (std::is_same_v<T, bool>)
           return v ? "True" : "False";
         else if constexpr (std::is_same_v<T, float>)
-          return HeldNumberText(v, 7, gDecimalSeparator, KeptAs::Single);
+          return HeldSingleText(v, gDecimalSeparator);
         else if constexpr (std::is_same_v<T, double>)
           return HeldNumberText(v, 15, gDecimalSeparator, KeptAs::Double);
         else
@@ -225,7 +225,7 @@ void WriteSingleList(std::string_view section, std::string_view key,
   std::string text;
   for (std::size_t i = 1; i < values.size(); ++i) {
     if (i > 1) text += ", ";
-    text += HeldNumberText(values[i], 7, gDecimalSeparator, KeptAs::Single);
+    text += HeldSingleText(values[i], gDecimalSeparator);
   }
   WriteIniValue(section, key, text, path);
 }

@@ -124,6 +124,11 @@ std::string SavePlusOverwriteQuestion(const std::string& path) {
   return path + "\r\n" + kSavePlusOverwriteText;
 }
 
+std::string RewriteQuestion(const std::string& path) {
+  // A shortened name, or one in capitals, could be another's.
+  return path + " file already exist .\r\nDo you want to rewrite file ?";
+}
+
 std::string SavePlusFileName(const std::string& prefix, int slot, int number, bool averageSeries,
                              bool text) {
   char digits[16];

@@ -33,6 +33,9 @@ inline constexpr const char* kSavePlusOverwriteText =
     "File Already exist, do you want to rewrite it ?";
 // The question of a Save + over an existing file: the file named whole, then the question.
 std::string SavePlusOverwriteQuestion(const std::string& path);
+// The question of a save under a name a file already has (Save As, an export): the file named
+// whole, then the question.
+std::string RewriteQuestion(const std::string& path);
 // A save over the trace's own file that another program changed, when the user keeps that file.
 inline constexpr const char* kChangedFileKeptText =
     "The file changed since it was loaded: it was kept, and nothing was saved.";

@@ -22,12 +22,6 @@ bool IsTemporaryFileName(std::string_view fileName) {
          (tail[3] | 0x20) == 'p';
 }
 
-std::string UnsavedPlotName(const std::string& fileName) {
-  // Shown whole and as it is: a shortened name could be another's, and Linux names are
-  // case-sensitive, so a name in capitals names no file.
-  return fileName;
-}
-
 std::string UnsavedDataActionWords(std::int16_t action, const std::string& plotName) {
   switch (action) {
     case kCloseBoxAction:
@@ -56,14 +50,16 @@ void ConfirmUnsavedData(std::int16_t& cancel, std::int16_t action, const data::P
   if (skip || count <= 0) return;
 
   bool unsaved = false, temporary = false;
+  // The trace's file name, shown whole and as it is: a shortened name could be another's, and
+  // Linux names are case-sensitive, so a name in capitals names no file.
   std::string name;
   auto check = [&](int k) {
     const data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
     if (!IsSaved(d)) {
-      name = UnsavedPlotName(d.FileName);
+      name = d.FileName;
       unsaved = true;
     } else if (!temporary && IsTemporaryFileName(d.FileName)) {
-      name = UnsavedPlotName(d.FileName);
+      name = d.FileName;
       temporary = true;
     }
   };

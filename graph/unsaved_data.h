@@ -35,9 +35,6 @@ bool IsTemporaryFileName(std::string_view fileName);
 // action 6; empty for an unknown code).
 std::string UnsavedDataActionWords(std::int16_t action, const std::string& plotName);
 
-// How a trace is named in the question: its file name shortened to 55 characters, in capitals.
-std::string UnsavedPlotName(const std::string& fileName);
-
 // Asks, when needed, whether to go on although traces are not saved; cancel becomes -1 when the
 // user answers No and is left as it was otherwise. `slotList` lists the slots to check from index 1
 // (index 0 unused; a SlotOrder array serves), `count` how many; entries outside 1..10 are

@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,17 +46,6 @@ using WindowFactory =
 
 // Sets the factory of a kind (1..6) and returns the previous one.
 WindowFactory RegisterWindowFactory(std::int16_t kind, WindowFactory factory);
-// The same for a factory of the slot alone, whose windows open on nothing handed.
-template <class Factory>
-  requires(std::is_invocable_r_v<graph::GraphWindow*, Factory&, std::int16_t> &&
-           !std::is_invocable_v<Factory&, std::int16_t, const WindowSource&>)
-WindowFactory RegisterWindowFactory(std::int16_t kind, Factory factory) {
-  return RegisterWindowFactory(
-      kind, WindowFactory([made = std::move(factory)](std::int16_t slot,
-                                                       const WindowSource&) mutable {
-        return static_cast<graph::GraphWindow*>(made(slot));
-      }));
-}
 bool HasWindowFactory(std::int16_t kind);
 
 // Opens a window of the kind on what `source` holds. Kinds 2 to 6 that are already open are

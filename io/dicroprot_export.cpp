@@ -100,9 +100,4 @@ std::string DicroprotFileText(const DicroprotParams& params, float concentration
   return text;
 }
 
-std::string DicroprotOverwriteText(const std::string& path) {
-  // The file named whole and as it is: a shortened name, or one in capitals, could be another's.
-  return path + " file already exist .\r\nDo you want to rewrite file ?";
-}
-
 }  // namespace io

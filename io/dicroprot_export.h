@@ -41,7 +41,4 @@ std::string DicroprotFileText(const DicroprotParams& params, float concentration
                               const std::vector<double>& x, const std::vector<double>& y,
                               std::int32_t count);
 
-// The overwrite question for an existing file.
-std::string DicroprotOverwriteText(const std::string& path);
-
 }  // namespace io

@@ -393,14 +393,11 @@ std::string RatioProgramText(const ucn::MixingProgram& prg) {
   const int n = SyringeCountN();
   std::string out;
   headerAndContents(out, prg, true);
-  // The general form of a single, with more than its 7 digits where they do not give it back.
-  auto single = [](float v) {
-    return core::HeldNumberText(v, 7, core::gDecimalSeparator, core::KeptAs::Single);
-  };
+  const std::string& mark = core::gDecimalSeparator;
   for (int k = 1; k <= n; ++k)
-    out += "RATIO" + std::to_string(k) + "\t" + single(prg.ratios[k]) + kEol;
+    out += "RATIO" + std::to_string(k) + "\t" + core::HeldSingleText(prg.ratios[k], mark) + kEol;
   out += "NBSTEPSUP\t" + std::to_string(prg.nbStepsUp) + kEol;
-  out += "FLUXMAXTOTAL\t" + single(prg.fluxMaxTotal) + kEol;
+  out += "FLUXMAXTOTAL\t" + core::HeldSingleText(prg.fluxMaxTotal, mark) + kEol;
   out += std::string("STARTATSTOP\t") + (prg.startAtStop != 0 ? "-1" : "0") + kEol;
   out += "TIMEBEFORESTOP\t" + std::to_string(prg.timeBeforeStop) + kEol;
   out += "CONCENTRATION";

@@ -227,9 +227,8 @@ std::string TemperatureSequenceText(const TemperatureSequence& s) {
   std::string text = std::string(kTprTitle) + "\r\n";
   for (std::int32_t p = 1; p <= s.SequenceCount; ++p) {
     const TemperaturePhase& ph = s.Phases[static_cast<std::size_t>(p)];
-    // The general form of a single, with more than its 7 digits where they do not give it back.
-    text += core::HeldNumberText(ph.Duration, 7, ".", core::KeptAs::Single) + "\t" +
-            core::HeldNumberText(ph.Temperature, 7, ".", core::KeptAs::Single) + "\r\n";
+    text += core::HeldSingleText(ph.Duration, ".") + "\t" +
+            core::HeldSingleText(ph.Temperature, ".") + "\r\n";
   }
   return text;
 }

@@ -127,15 +127,12 @@ std::string TitratorFileText() {
   if (a.Defined) {
     lines.push_back(kAutoHeading);
     lines.push_back("Mode\t" + std::to_string(a.Mode));
-    // The general form of a single, with more than its 7 digits where they do not give it back.
-    auto single = [](float v) {
-      return core::HeldNumberText(v, 7, core::gDecimalSeparator, core::KeptAs::Single);
-    };
-    lines.push_back("Init concentration\t" + single(a.InitialConcentration));
-    lines.push_back("Final concentration\t" + single(a.FinalConcentration));
-    lines.push_back("Step\t" + single(a.ConcentrationStep));
-    lines.push_back("Titrant concentration\t" + single(a.TitrantConcentration));
-    lines.push_back("Volume\t" + single(a.VolumeToTitrate));
+    const std::string& mark = core::gDecimalSeparator;
+    lines.push_back("Init concentration\t" + core::HeldSingleText(a.InitialConcentration, mark));
+    lines.push_back("Final concentration\t" + core::HeldSingleText(a.FinalConcentration, mark));
+    lines.push_back("Step\t" + core::HeldSingleText(a.ConcentrationStep, mark));
+    lines.push_back("Titrant concentration\t" + core::HeldSingleText(a.TitrantConcentration, mark));
+    lines.push_back("Volume\t" + core::HeldSingleText(a.VolumeToTitrate, mark));
   }
   std::string text;
   for (const std::string& l : lines) text += l + "\r\n";

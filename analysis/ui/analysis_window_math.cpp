@@ -299,10 +299,6 @@ void Graph1::mAverage_Click() {
   data::DataSet sum;
   // What the single precision of each step's sum, and of the average, could not hold.
   std::string notice;
-  auto note = [&notice](const data::SingleNarrowing& lost, const std::string& holder) {
-    if (lost.lost() == 0) return;
-    notice += (notice.empty() ? "" : "\r") + lost.text(holder);
-  };
   {
     Hourglass wait;
     sum = set.Slot[static_cast<std::size_t>(set.SlotOrder[1])];
@@ -328,7 +324,7 @@ void Graph1::mAverage_Click() {
       sum = std::move(scratch.Slot[1]);
       Fields.SharedMarkers = sum.Markers;
       notice = JoinedNotices(notice, r.readNotice);
-      note(r.narrowing, steps.holder(i));
+      notice = JoinedNotices(notice, r.narrowing.text(steps.holder(i)));
     }
   }
   MathResult avg = TransformTraceY(sum, steps.RunningMean ? 1.0 : 1.0 / n, 0, Fields.SharedMarkers);
@@ -336,7 +332,8 @@ void Graph1::mAverage_Click() {
     warn(avg.message);
     return;
   }
-  note(avg.narrowing, "The average of " + std::to_string(n) + " files");
+  notice =
+      JoinedNotices(notice, avg.narrowing.text("The average of " + std::to_string(n) + " files"));
   // Ten traces: the one in slot 10 gives way, as Erase does, once the average is ready.
   std::int16_t k = 0;
   if (full) {

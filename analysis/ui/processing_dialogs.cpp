@@ -285,7 +285,6 @@ BaselineDialog::BaselineDialog() : QDialog(nullptr) {
   grid->addWidget(CloseBaseLine, 3, 2);
   DoBLSubstract->setEnabled(false);
   UndoBLSubstract->setEnabled(false);
-  gBaselineOpen = -1;
   gBaseline = this;
   core::SetToolWindow(core::ToolWindow::Baseline, this);
 
@@ -333,7 +332,6 @@ void BaselineDialog::unload() {
   unloaded_ = true;
   if (Graph1* w = BaselineOwner()) w->BaselineCompute->setEnabled(true);
   SetBaselineOwner(nullptr);
-  gBaselineOpen = 0;
   if (core::ToolWindowOf(core::ToolWindow::Baseline) == this)
     core::SetToolWindow(core::ToolWindow::Baseline, nullptr);
 }

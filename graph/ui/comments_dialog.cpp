@@ -19,7 +19,6 @@
 #include "graph/graph_window.h"
 #include "graph/ui/comments_window.h"
 #include "graph/window_registry.h"
-#include "platform/ui/deleted_when_closed.h"
 
 namespace data {
 
@@ -46,7 +45,6 @@ Comments::Comments(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("Comments"));
   setWindowTitle(QStringLiteral(" Comments"));
-  platform::DeleteWhenClosed(*this);
   Text1 = Named(new QPlainTextEdit(this), "Text1");
   graph::SetHeightInLines(*Text1, 5);
   setBackground(Text1, QColor(0xE0, 0xE0, 0xE0));

@@ -23,6 +23,7 @@
 #include "graph/window_services.h"
 #include "platform/missing_seam.h"
 #include "platform/path_bytes.h"
+#include "platform/ui/save_file_dialog.h"
 
 namespace data {
 
@@ -80,23 +81,15 @@ void saveDialogStandIn(QObject* caller) {
       threeD ? QStringLiteral("3D files (*.dat)") : QStringLiteral("Fluxora binary files (*.fxw)");
   const QString text = threeD ? QStringLiteral("3D text files (*.fx3a)")
                               : QStringLiteral("Fluxora Ascii files (*.fxa)");
-  QFileDialog dialog(dialogParent(caller), QStringLiteral("Save File"),
-                     platform::PathText(gSaveOptions.NameToSave));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  // The name's file is asked about by the save itself.
-  dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilters({binary, text});
   const bool asText = threeD ? gSaveOptions.SaveAsAscii3D != 0 : gSaveOptions.SaveAsAscii != 0;
-  dialog.selectNameFilter(asText ? text : binary);
-  dialog.setDefaultSuffix(asText ? (threeD ? "fx3a" : "fxa") : (threeD ? "dat" : "fxw"));
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& f) {
-    dialog.setDefaultSuffix(f == text ? (threeD ? "fx3a" : "fxa") : (threeD ? "dat" : "fxw"));
-  });
-  const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-  if (accepted) {
-    const std::string path = platform::PathBytes(dialog.selectedFiles().front());
-    const bool chosenText = dialog.selectedNameFilter() == text;
+  QString filter = asText ? text : binary;
+  const QString chosen =
+      platform::ChooseSaveFile(dialogParent(caller), QStringLiteral("Save File"),
+                               platform::PathText(gSaveOptions.NameToSave),
+                               binary + QStringLiteral(";;") + text, &filter);
+  if (!chosen.isEmpty()) {
+    const std::string path = platform::PathBytes(chosen);
+    const bool chosenText = filter == text;
     gSaveOptions.NameToSave = path;
     if (threeD) {
       gSaveOptions.SaveAsAscii3D = chosenText ? -1 : 0;

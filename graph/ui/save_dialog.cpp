@@ -30,6 +30,7 @@
 #include "graph/graph_window.h"
 #include "graph/load_dispatch.h"
 #include "graph/plot_slots.h"
+#include "graph/save_dispatch.h"
 #include "graph/ui/plot_legend.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -431,11 +432,8 @@ void SaveFile::OK_Click() {
     const bool go = MayReplaceNamedFile(
         target, title,
         [&] {
-          // The file named whole: a shortened name could be another's.
-          return platform::MsgBox(
-                     target + " file already exist ." + "\r\n" + "Do you want to rewrite file ?",
-                     platform::MsgButtons::YesNo, platform::MsgIcon::Question,
-                     title) == platform::MsgResult::Yes;
+          return platform::MsgBox(graph::RewriteQuestion(target), platform::MsgButtons::YesNo,
+                                  platform::MsgIcon::Question, title) == platform::MsgResult::Yes;
         },
         replaces);
     if (!go) return;

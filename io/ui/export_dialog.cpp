@@ -17,6 +17,7 @@
 #include "data/ui/file_dialog_controls.h"
 #include "graph/analysis_window.h"
 #include "graph/graph_window.h"
+#include "graph/save_dispatch.h"
 #include "io/dicroprot_export.h"
 #include "io/io_state.h"
 #include "io/ui/file_picker.h"
@@ -145,7 +146,7 @@ void Export::OK_Click() {
   if (!data::MayReplaceNamedFile(
           path, caption(),
           [&] {
-            return platform::MsgBox(DicroprotOverwriteText(path), platform::MsgButtons::YesNo,
+            return platform::MsgBox(graph::RewriteQuestion(path), platform::MsgButtons::YesNo,
                                     platform::MsgIcon::Question,
                                     caption()) == platform::MsgResult::Yes;
           },

@@ -105,18 +105,6 @@ QLabel* label(QWidget* parent, const char* name, const QString& text = {}) {
   return l;
 }
 
-// A path is the bytes of its names: the folder shown as they read, the name chosen as it is.
-std::string openDialog(QWidget* parent, const std::string& filter, const std::string& folder) {
-  return platform::PathBytes(
-      QFileDialog::getOpenFileName(parent, QString(), platform::PathText(folder), q(filter)));
-}
-
-std::string saveDialog(QWidget* parent, const std::string& filter, const std::string& folder,
-                       const std::string&) {
-  return platform::PathBytes(
-      platform::ChooseSaveFile(parent, QString(), platform::PathText(folder), q(filter)));
-}
-
 // The step after every reset through ShowProgramEditor and every load.
 void afterProgramShown(ProgramEditor* editor) {
   prg().modified = 0;
@@ -979,13 +967,28 @@ void ProgramEditor::singleOrMultiple(bool single) {
   emit Events().mainPanelFocusRequested();
 }
 
+// A path is the bytes of its names: the folder shown as they read, the name chosen as it is.
+std::string ChooseProgramFileToLoad(QWidget* parent, const std::string& filter,
+                                    const std::string& folder) {
+  if (gProgramFileDialogs.open) return gProgramFileDialogs.open(parent, filter, folder);
+  return platform::PathBytes(
+      QFileDialog::getOpenFileName(parent, QString(), platform::PathText(folder), q(filter)));
+}
+
+std::string ChooseProgramFileToSave(QWidget* parent, const std::string& filter,
+                                    const std::string& folder) {
+  if (gProgramFileDialogs.save) return gProgramFileDialogs.save(parent, filter, folder);
+  return platform::PathBytes(
+      platform::ChooseSaveFile(parent, QString(), platform::PathText(folder), q(filter)));
+}
+
 void ProgramEditor::newClicked() {
   ShowProgramEditor(-1, shots_);
 }
 
 void ProgramEditor::loadClicked() {
-  auto open = gProgramFileDialogs.open ? gProgramFileDialogs.open : openDialog;
-  const std::string path = open(this, ProgramFileFilter(false), ucn::gProgramLoadFolder);
+  const std::string path =
+      ChooseProgramFileToLoad(this, ProgramFileFilter(false), ucn::gProgramLoadFolder);
   if (path.empty()) return;
   ucn::gProgramLoadFolder = FolderOfFile(path);
   ReadProgramFile(path, FileNameFromPath(path), shots_);
@@ -999,9 +1002,8 @@ void ProgramEditor::setFileTitle(const std::string& title) {
 
 bool ProgramEditor::SaveProgramAs() {
   closeEdit();
-  auto save = gProgramFileDialogs.save ? gProgramFileDialogs.save : saveDialog;
   const std::string chosen =
-      save(this, ProgramFileFilter(false), ucn::gProgramSaveFolder, ProgramFileCode(false));
+      ChooseProgramFileToSave(this, ProgramFileFilter(false), ucn::gProgramSaveFolder);
   if (chosen.empty()) return false;
   const std::string path = WithProgramExtension(chosen, false);
   ucn::gProgramSaveFolder = FolderOfFile(path);

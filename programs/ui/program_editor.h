@@ -193,9 +193,16 @@ void ShowCommentsDialog(QWidget* parent);
 struct ProgramFileDialogs {
   std::string (*open)(QWidget* parent, const std::string& filter,
                       const std::string& folder) = nullptr;
-  std::string (*save)(QWidget* parent, const std::string& filter, const std::string& folder,
-                      const std::string& suffix) = nullptr;
+  std::string (*save)(QWidget* parent, const std::string& filter,
+                      const std::string& folder) = nullptr;
 };
 inline ProgramFileDialogs gProgramFileDialogs;
+// The program file to load, or to save as, of the phase editor and the ratio window: the
+// platform's dialog, or gProgramFileDialogs' where set. `filter`: ProgramFileFilter. The path
+// is the bytes of its names; empty when cancelled.
+std::string ChooseProgramFileToLoad(QWidget* parent, const std::string& filter,
+                                    const std::string& folder);
+std::string ChooseProgramFileToSave(QWidget* parent, const std::string& filter,
+                                    const std::string& folder);
 
 }  // namespace programs

@@ -4,7 +4,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,11 +28,9 @@
 #include "graph/ui/main_window_link.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
-#include "platform/path_bytes.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
-#include "platform/ui/save_file_dialog.h"
 #include "programs/program_events.h"
 #include "programs/program_files.h"
 #include "programs/program_model.h"
@@ -506,12 +503,7 @@ void Mix1::setFileTitle(const std::string& title) {
 
 bool Mix1::saveAs() {
   const std::string chosen =
-      gProgramFileDialogs.save
-          ? gProgramFileDialogs.save(this, ProgramFileFilter(true), ucn::gProgramSaveFolder,
-                                     ProgramFileCode(true))
-          : platform::PathBytes(platform::ChooseSaveFile(
-                this, QString(), platform::PathText(ucn::gProgramSaveFolder),
-                q(ProgramFileFilter(true))));
+      ChooseProgramFileToSave(this, ProgramFileFilter(true), ucn::gProgramSaveFolder);
   if (chosen.empty()) return false;
   const std::string path = WithProgramExtension(chosen, true);
   ucn::gProgramSaveFolder = FolderOfFile(path);
@@ -535,11 +527,7 @@ bool Mix1::saveAs() {
 
 void Mix1::loadClicked() {
   const std::string path =
-      gProgramFileDialogs.open
-          ? gProgramFileDialogs.open(this, ProgramFileFilter(true), ucn::gProgramLoadFolder)
-          : platform::PathBytes(QFileDialog::getOpenFileName(
-                this, QString(), platform::PathText(ucn::gProgramLoadFolder),
-                q(ProgramFileFilter(true))));
+      ChooseProgramFileToLoad(this, ProgramFileFilter(true), ucn::gProgramLoadFolder);
   if (path.empty()) return;
   ucn::gProgramLoadFolder = FolderOfFile(path);
   ReadProgramFile(path, FileNameFromPath(path), shots_);

@@ -24,12 +24,13 @@ class ReceivingWindow : public GraphWindow {
 class PlotTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous = graph::RegisterWindowFactory(kAnalysisWindow, [this](std::int16_t) {
-      received.push_back(gPlotExchange);
-      ClearPlotExchange();
-      windows.push_back(std::make_unique<ReceivingWindow>());
-      return windows.back().get();
-    });
+    previous = graph::RegisterWindowFactory(
+        kAnalysisWindow, [this](std::int16_t, const graph::WindowSource&) {
+          received.push_back(gPlotExchange);
+          ClearPlotExchange();
+          windows.push_back(std::make_unique<ReceivingWindow>());
+          return windows.back().get();
+        });
   }
   void TearDown() override { graph::RegisterWindowFactory(kAnalysisWindow, previous); }
   void put(int k, std::vector<double> x, std::vector<double> y, std::string name) {

@@ -51,8 +51,10 @@ class RegistryTest : public ::testing::Test {
 
   void SetUp() override {
     for (std::int16_t kind = 1; kind <= kWindowKinds; ++kind) {
-      previous.push_back(RegisterWindowFactory(
-          kind, [this, kind](std::int16_t slot) { return windows.make(kind, slot); }));
+      previous.push_back(
+          RegisterWindowFactory(kind, [this, kind](std::int16_t slot, const graph::WindowSource&) {
+            return windows.make(kind, slot);
+          }));
     }
   }
   void TearDown() override {

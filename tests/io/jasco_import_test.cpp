@@ -332,7 +332,8 @@ TEST_F(JascoTest, ImportFillsTheExchangeAndTheRecentFiles) {
   // The traces go to a new analysis window, which this test does not make.
   int windowsAsked = 0;
   const graph::WindowFactory previous = graph::RegisterWindowFactory(
-      graph::kAnalysisWindow, [&windowsAsked](std::int16_t) -> graph::GraphWindow* {
+      graph::kAnalysisWindow,
+      [&windowsAsked](std::int16_t, const graph::WindowSource&) -> graph::GraphWindow* {
         ++windowsAsked;
         return nullptr;
       });

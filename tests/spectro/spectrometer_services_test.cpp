@@ -97,11 +97,12 @@ class CountingZel250 : public fxtest::BoardServices {
 class Zel250Start : public ::testing::Test {
  protected:
   void SetUp() override {
-    previousFactory = graph::RegisterWindowFactory(graph::kSpectraWindow,
-                                                   [this](std::int16_t) -> graph::GraphWindow* {
-                                                     ++windowsMade;
-                                                     return nullptr;
-                                                   });
+    previousFactory = graph::RegisterWindowFactory(
+        graph::kSpectraWindow,
+        [this](std::int16_t, const graph::WindowSource&) -> graph::GraphWindow* {
+          ++windowsMade;
+          return nullptr;
+        });
   }
   void TearDown() override {
     graph::RegisterWindowFactory(graph::kSpectraWindow, previousFactory);

@@ -537,15 +537,7 @@ void TempReg::setSequenceCaption(const std::string& prefix, const std::string& p
 }
 
 bool TempReg::mSave_Click() {
-  return save();
-}
-
-bool TempReg::SaveSequenceAs() {
-  return saveAs();
-}
-
-bool TempReg::save() {
-  if (Sequence.SequenceFileName.empty()) return saveAs();
+  if (Sequence.SequenceFileName.empty()) return SaveSequenceAs();
   SequenceMessage m;
   if (!SaveTemperatureSequence(Sequence.SequenceFileName, Sequence, m)) {
     // No message: the user kept another program's file.
@@ -555,7 +547,7 @@ bool TempReg::save() {
   return true;
 }
 
-bool TempReg::saveAs() {
+bool TempReg::SaveSequenceAs() {
   const std::string path = askFile(true);
   if (path.empty()) return false;
   SequenceMessage m;
@@ -648,7 +640,7 @@ bool TempReg::askToSaveSequence(std::string_view replacing) {
   if (a == platform::MsgResult::Cancel) return false;
   // The user wants the sequence kept: unless it was written, it stays (a cancelled dialog
   // included), as the program editor keeps its program.
-  if (a == platform::MsgResult::Yes) return closing ? saveAs() : save();
+  if (a == platform::MsgResult::Yes) return closing ? SaveSequenceAs() : mSave_Click();
   return true;
 }
 

@@ -63,7 +63,8 @@ class TempReg : public QMainWindow {
   void bstop_Click();
   void Commandok_Click();
   void ShowSequenceRows();
-  // Save, Save As, Load and Print; the file dialogs can be replaced for tests.
+  // Save, Save As, Load and Print; the file dialogs can be replaced for tests. Save and Save As
+  // are true when the file was written; a write that failed has said why.
   bool mSave_Click();
   bool SaveSequenceAs();
   bool ITLoadFile();
@@ -85,9 +86,6 @@ class TempReg : public QMainWindow {
   // another program's change, the write failed). Its close, the program's exit, New, Load and
   // Create ask it through unsavedWork_.
   bool askToSaveSequence(std::string_view replacing);
-  // True when the file was written; a write that failed has said why.
-  bool save();
-  bool saveAs();
   platform::UnsavedWork unsavedWork_{
       [this](std::string_view replacing) { return askToSaveSequence(replacing); }};
   void buildMenus();

@@ -85,12 +85,13 @@ class Graph3Test : public fxtest::CatalogueTest {
     main = std::make_unique<app::startMDI>(*bench);
     main->show();
     RegisterKineticsWindow(*bench);
-    previousAnalysis = graph::RegisterWindowFactory(graph::kAnalysisWindow, [this](std::int16_t) {
-      received.push_back(graph::gPlotExchange);
-      graph::ClearPlotExchange();
-      analysisWindows.push_back(std::make_unique<ReceivingWindow>());
-      return analysisWindows.back().get();
-    });
+    previousAnalysis = graph::RegisterWindowFactory(
+        graph::kAnalysisWindow, [this](std::int16_t, const graph::WindowSource&) {
+          received.push_back(graph::gPlotExchange);
+          graph::ClearPlotExchange();
+          analysisWindows.push_back(std::make_unique<ReceivingWindow>());
+          return analysisWindows.back().get();
+        });
   }
   void TearDown() override {
     graph::RegisterWindowFactory(graph::kKineticsWindow, nullptr);

@@ -350,7 +350,7 @@ TEST_F(Graph1ProcessingTest, BaseLineComputedSubtractedAndAddedBack) {
   EXPECT_FALSE(other->BaselineCompute->isEnabled());
   d->CloseBaseLine->click();
   EXPECT_TRUE(other->BaselineCompute->isEnabled());
-  EXPECT_EQ(gBaselineOpen, 0);
+  EXPECT_EQ(BaselineOwner(), nullptr);
 }
 
 // The Baseline window goes with the analysis window it works on, whichever that is: left open, its
@@ -368,7 +368,6 @@ TEST_F(Graph1ProcessingTest, TheBaselineWindowClosesWithItsAnalysisWindow) {
   EXPECT_FALSE(graph::WindowSlotInUse(graph::kAnalysisWindow, 1));
   EXPECT_TRUE(d.isNull() || !d->isVisible());
   EXPECT_EQ(BaselineOwner(), nullptr);
-  EXPECT_EQ(gBaselineOpen, 0);
 }
 
 // Values near the largest double: the linear sampling keeps their finite means; a base line

@@ -109,19 +109,20 @@ class MainWindowCommandsTest : public ::testing::Test {
     main = std::make_unique<startMDI>(bench);
     main->show();
     for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind) {
-      graph::RegisterWindowFactory(kind, [this, kind](std::int16_t slot) {
-        RecordingWindow* window = nullptr;
-        if (kind == graph::kAnalysisWindow) {
-          window = new RecordingAnalysisWindow(kind);
-        } else {
-          window = new RecordingAcquisitionWindow(kind);
-        }
-        window->state().WindowIndex = slot;
-        main->addGraphWindow(window);
-        ++core::gOpenWindowCount;
-        opened.push_back(kind);
-        return window;
-      });
+      graph::RegisterWindowFactory(kind,
+                                   [this, kind](std::int16_t slot, const graph::WindowSource&) {
+                                     RecordingWindow* window = nullptr;
+                                     if (kind == graph::kAnalysisWindow) {
+                                       window = new RecordingAnalysisWindow(kind);
+                                     } else {
+                                       window = new RecordingAcquisitionWindow(kind);
+                                     }
+                                     window->state().WindowIndex = slot;
+                                     main->addGraphWindow(window);
+                                     ++core::gOpenWindowCount;
+                                     opened.push_back(kind);
+                                     return window;
+                                   });
     }
   }
   void TearDown() override {

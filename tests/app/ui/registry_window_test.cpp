@@ -50,7 +50,7 @@ class RegistryWindowTest : public ::testing::Test {
   void SetUp() override {
     main->show();
     for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind) {
-      graph::RegisterWindowFactory(kind, [this, kind](std::int16_t) {
+      graph::RegisterWindowFactory(kind, [this, kind](std::int16_t, const graph::WindowSource&) {
         auto* window = new TestGraphWindow(kind);
         main->addGraphWindow(window);
         return window;

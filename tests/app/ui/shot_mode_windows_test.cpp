@@ -45,7 +45,7 @@ class ShotModeWindowsTest : public ::testing::Test {
     main->findChild<QWidget*>("FrameUCN")->hide();
     settle();
     for (std::int16_t kind : {graph::kKineticsWindow, graph::kDiodeArrayWindow}) {
-      graph::RegisterWindowFactory(kind, [kind](std::int16_t) {
+      graph::RegisterWindowFactory(kind, [kind](std::int16_t, const graph::WindowSource&) {
         auto* window = new PlainGraphWindow(kind);
         graph::ShowNewGraphWindow(window);
         return window;

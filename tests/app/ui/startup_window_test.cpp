@@ -826,10 +826,12 @@ TEST_F(StartupWindowTest, ANameThatCannotBeLoadedIsSaid) {
   for (const char* named : {"da", "x"}) {
     SCOPED_TRACE(named);
     bool opened = false;
-    graph::RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
-      opened = true;
-      return nullptr;
-    });
+    graph::RegisterWindowFactory(
+        graph::kAnalysisWindow,
+        [&](std::int16_t, const graph::WindowSource&) -> graph::GraphWindow* {
+          opened = true;
+          return nullptr;
+        });
     fxtest::MsgBoxAnswerer answers;
     ASSERT_TRUE(Main(bench, options(named)));
     EXPECT_FALSE(opened);

@@ -700,7 +700,8 @@ TEST_F(Graph5Test, ARecordedRunWritesItsFilesAndReadsThemBackWithItsMarkers) {
   EXPECT_EQ(saved, 2);
   // Analysis takes the markers with the traces (into a new analysis window, not made here).
   const graph::WindowFactory previous = graph::RegisterWindowFactory(
-      graph::kAnalysisWindow, [](std::int16_t) -> graph::GraphWindow* { return nullptr; });
+      graph::kAnalysisWindow,
+      [](std::int16_t, const graph::WindowSource&) -> graph::GraphWindow* { return nullptr; });
   w->mAnalysis_Click();
   graph::RegisterWindowFactory(graph::kAnalysisWindow, previous);
   EXPECT_EQ(graph::gPlotExchange.MarkerCount, 2);

@@ -786,13 +786,12 @@ TEST_F(GraphDADTest, AnalysisTakesTheDataSet) {
   completeRun(w);
   data::Data3D taken;
   int opened = 0;
-  auto previous = graph::RegisterWindowFactory(graph::kAnalysisWindow,
-                                               [&](std::int16_t) -> graph::GraphWindow* {
-                                                 ++opened;
-                                                 if (graph::gPlotExchange.Set3D)
-                                                   taken = *graph::gPlotExchange.Set3D;
-                                                 return nullptr;
-                                               });
+  auto previous = graph::RegisterWindowFactory(
+      graph::kAnalysisWindow, [&](std::int16_t, const graph::WindowSource&) -> graph::GraphWindow* {
+        ++opened;
+        if (graph::gPlotExchange.Set3D) taken = *graph::gPlotExchange.Set3D;
+        return nullptr;
+      });
   trigger(w, "mAnalysis");
   graph::RegisterWindowFactory(graph::kAnalysisWindow, previous);
   EXPECT_EQ(opened, 1);
@@ -818,7 +817,8 @@ TEST_F(GraphDADTest, TimeAxisOfThe3DSetIsInSecondsWhateverTheSliceShows) {
   EXPECT_EQ(timeUnit, "s");
 
   auto previous = graph::RegisterWindowFactory(
-      graph::kAnalysisWindow, [](std::int16_t) -> graph::GraphWindow* { return nullptr; });
+      graph::kAnalysisWindow,
+      [](std::int16_t, const graph::WindowSource&) -> graph::GraphWindow* { return nullptr; });
   trigger(w, "mAnalysis");
   graph::RegisterWindowFactory(graph::kAnalysisWindow, previous);
   EXPECT_EQ(graph::gPlotExchange.Slot[1].Header.XUnit, "s");

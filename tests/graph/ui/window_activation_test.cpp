@@ -38,16 +38,17 @@ class ActivationTest : public ::testing::Test {
                      [this] { calls.push_back("panel"); });
     QObject::connect(&WindowSignals(), &WindowEvents::detectorModeStale,
                      [this] { calls.push_back("detector"); });
-    previousFactory = graph::RegisterWindowFactory(kAnalysisWindow, [this](std::int16_t) {
-      auto* w = new TraceWindow;
-      if (area) {
-        area->addSubWindow(w)->show();
-      } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-      }
-      return w;
-    });
+    previousFactory = graph::RegisterWindowFactory(
+        kAnalysisWindow, [this](std::int16_t, const graph::WindowSource&) {
+          auto* w = new TraceWindow;
+          if (area) {
+            area->addSubWindow(w)->show();
+          } else {
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->show();
+          }
+          return w;
+        });
   }
   void TearDown() override {
     graph::RegisterWindowFactory(kAnalysisWindow, previousFactory);

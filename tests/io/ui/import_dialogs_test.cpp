@@ -46,7 +46,8 @@ class ImportDialogsTest : public ::testing::Test {
     data::gFilePath = dir.path().string();
     // An import opens an analysis window on its traces; these tests look at the traces alone.
     previousFactory_ = graph::RegisterWindowFactory(
-        graph::kAnalysisWindow, [](std::int16_t) -> graph::GraphWindow* { return nullptr; });
+        graph::kAnalysisWindow,
+        [](std::int16_t, const graph::WindowSource&) -> graph::GraphWindow* { return nullptr; });
   }
   void TearDown() override {
     graph::RegisterWindowFactory(graph::kAnalysisWindow, previousFactory_);

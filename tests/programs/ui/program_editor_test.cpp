@@ -87,8 +87,9 @@ class ProgramEditorTest : public fxtest::LinkTest {
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
     gSavePath.clear();
     gOpenPath.clear();
-    programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&,
-                                            const std::string&) { return gSavePath; };
+    programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&) {
+      return gSavePath;
+    };
     programs::gProgramFileDialogs.open = [](QWidget*, const std::string&, const std::string&) {
       return gOpenPath;
     };

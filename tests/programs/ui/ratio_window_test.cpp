@@ -238,8 +238,9 @@ TEST_F(RatioWindowTest, SaveAsGivesTheRatioExtensionToAPlainName) {
   ASSERT_NE(w, nullptr);
   static std::string typed;
   typed = dir.file("ratio1");
-  programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&,
-                                          const std::string&) { return typed; };
+  programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&) {
+    return typed;
+  };
   w->bsaveasad->click();
   programs::gProgramFileDialogs = {};
   const std::string saved = typed + "." + programs::ProgramFileCode(true);
@@ -250,8 +251,9 @@ TEST_F(RatioWindowTest, SaveAsGivesTheRatioExtensionToAPlainName) {
   EXPECT_EQ(w->windowTitle(), "Mixing sequence - ratio1.HV3A");
   // A name on the disk is UTF-8: the caption shows it as the messages do.
   typed = dir.file("caf\xC3\xA9");
-  programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&,
-                                          const std::string&) { return typed; };
+  programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&) {
+    return typed;
+  };
   w->bsaveasad->click();
   programs::gProgramFileDialogs = {};
   EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Mixing sequence - caf\xC3\xA9.HV3A"));
@@ -289,8 +291,9 @@ TEST_F(RatioWindowTest, TheFileDialogsKeepTheNamesBytes) {
 TEST_F(RatioWindowTest, TheNextDialogsStartInTheFolderAsTheDiskNamesIt) {
   Mix1* w = open();
   ASSERT_NE(w, nullptr);
-  programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&,
-                                          const std::string&) { return std::string("r.HV3A"); };
+  programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&) {
+    return std::string("r.HV3A");
+  };
   programs::gProgramFileDialogs.open = [](QWidget*, const std::string&, const std::string&) {
     return std::string("r.HV3A");
   };
@@ -316,8 +319,9 @@ TEST_F(RatioWindowTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
   ASSERT_NE(w, nullptr);
   static std::string path;
   path = dir.file("r.HV3A");
-  programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&,
-                                          const std::string&) { return path; };
+  programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&) {
+    return path;
+  };
   programs::gProgramFileDialogs.open = [](QWidget*, const std::string&, const std::string&) {
     return path;
   };
@@ -346,8 +350,9 @@ TEST_F(RatioWindowTest, ACommaLocaleShowsAndWritesWhatTheCLocaleDoes) {
   ucn::gMixingProgram.ratios = {0, 1, 2.5f, 0.5f, 1, 1};
   ucn::gMixingProgram.fluxMaxTotal = 4.5f;
   static std::string target;
-  programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&,
-                                          const std::string&) { return target; };
+  programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&) {
+    return target;
+  };
   auto session = [this](const std::string& name) {
     ucn::gMixingProgram.nbStepsUp = 10;
     Mix1* w = open();
