@@ -232,12 +232,7 @@ TEST_F(SavePlusTest, TheQuestionNamesItsFileAndAFolderThatCannotTakeItIsSaidFirs
   const std::string taken =
       data::JoinPath(closed.string(), SavePlusFileName("race", 1, 0, false, true));
   fxtest::WriteBytes(taken, "keep");
-  fs::permissions(taken, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                             fs::perms::group_write | fs::perms::others_read |
-                             fs::perms::others_write);
-  fs::permissions(reach.path(),
-                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-  fs::permissions(closed, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fxtest::MakeReadOnlyForPlainUser(reach, closed.string(), {taken});
   fxtest::MsgBoxAnswerer boxes({platform::MsgResult::Yes});
   SaveOutcome saved;
   {
