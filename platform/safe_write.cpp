@@ -98,6 +98,17 @@ int refusalOfExisting(const std::string& target, const struct stat& st) {
   return 0;
 }
 
+// What refuses a save to `path` before a byte is written, 0 when nothing does: `path` becomes
+// the file its links lead to, `st` and `exists` what is there.
+int refusalOfTarget(std::string& path, struct stat& st, bool& exists) {
+  // A link that leads nowhere would be replaced itself, and the file it was meant to reach kept.
+  if (!followLinks(path)) return ELOOP;
+  exists = ::stat(path.c_str(), &st) == 0;
+  // No right to look is a folder's refusal: a folder on the way that this user may not enter.
+  if (!exists) return errno != ENOENT ? FolderCreateError(errno) : 0;
+  return refusalOfExisting(path, st);
+}
+
 bool isAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -483,13 +494,9 @@ std::string WriteErrorReason(int error, const std::string& path) {
 int SaveRefusal(const std::string& path) {
   if (path.empty()) return EINVAL;
   std::string target = path;
-  if (!followLinks(target)) return ELOOP;
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
-    if (const int refused = refusalOfExisting(target, st); refused != 0) return refused;
-  } else if (errno != ENOENT) {
-    return FolderCreateError(errno);
-  }
+  bool exists = false;
+  if (const int refused = refusalOfTarget(target, st, exists); refused != 0) return refused;
   // The new file is made in the target's folder, and renamed there: a read-only disk, a missing
   // folder or one closed to this user refuses it.
   if (::faccessat(AT_FDCWD, folderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
@@ -531,21 +538,12 @@ bool SafeFileWriter::open() {
     struct stat taken {};
     if (::lstat(target_.c_str(), &taken) == 0) return fail(kErrNameTaken);
     if (errno != ENOENT) return fail(FolderCreateError(errno));
-  } else if (!followLinks(target_)) {
-    // A link that leads nowhere would be replaced itself, and the file it was meant to reach
-    // kept.
-    return fail(ELOOP);
   }
 
   struct stat st {};
-  const bool exists = ::stat(target_.c_str(), &st) == 0;
-  // No right to look is a folder's refusal: a folder on the way that this user may not enter.
-  if (!exists && errno != ENOENT)
-    return fail(FolderCreateError(errno));
-  if (exists) {
-    if (const int refused = refusalOfExisting(target_, st); refused != 0) return fail(refused);
-    otherNames_ = st.st_nlink > 1 ? static_cast<int>(st.st_nlink - 1) : 0;
-  }
+  bool exists = false;
+  if (const int refused = refusalOfTarget(target_, st, exists); refused != 0) return fail(refused);
+  if (exists) otherNames_ = st.st_nlink > 1 ? static_cast<int>(st.st_nlink - 1) : 0;
   if (expected_.known()) {
     // One rewrite of a file at a time: the second finds the lock held and is refused, and one
     // that comes after finds the file the first put in its place.

@@ -286,9 +286,6 @@ TEST_F(ProfilesTest, NewProfileLeavesAFileMadeMeanwhile) {
 TEST_F(ProfilesTest, NewProfileThatCannotBeWrittenSaysWhyAndIsNotMade) {
   namespace fs = std::filesystem;
   const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
-  const fs::perms search = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
-  fs::permissions(reach.path(), fs::perms::owner_all | search);
   const std::string folder = reach.file("settings");
   fs::create_directory(folder);
   core::gSettingsFolder = folder;
@@ -298,9 +295,7 @@ TEST_F(ProfilesTest, NewProfileThatCannotBeWrittenSaysWhyAndIsNotMade) {
   fxtest::WriteBytes(folder + "/Anna.ini", "Anna's");
   fs::permissions(core::gProfilePath, fs::perms::owner_all | fs::perms::others_read);
   // A file anyone may write, in a folder this user may not write in: a read-only disk.
-  fs::permissions(folder + "/Anna.ini", fs::perms::owner_read | fs::perms::owner_write |
-                                            fs::perms::others_read | fs::perms::others_write);
-  fs::permissions(folder, search);
+  fxtest::MakeReadOnlyForPlainUser(reach, folder, {folder + "/Anna.ini"});
   setList({"anna.ini"});
   for (const char* name : {"lab4", "Anna"}) {
     SCOPED_TRACE(name);

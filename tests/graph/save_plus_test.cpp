@@ -22,6 +22,7 @@
 #include "plain_user.h"
 #include "platform/safe_write.h"
 #include "test_paths.h"
+#include "tests/graph/two_trace_window.h"
 
 namespace graph {
 namespace {
@@ -29,39 +30,20 @@ namespace {
 namespace fs = std::filesystem;
 
 // A window of two traces whose values are its own: slot k holds mark + k at every point.
-class MarkedWindow final : public TraceSaveWindow {
+class MarkedWindow final : public TwoTraceWindow {
  public:
-  explicit MarkedWindow(double mark) {
-    for (int k : {1, 2}) {
-      data::DataSet& d = traces_.Slot[static_cast<std::size_t>(k)];
-      d.X = {0, 0, 1, 2};
-      d.Y = {0, mark + k, mark + k, mark + k};
-      d.PointCount = 3;
-      d.FileName = "Channel" + std::to_string(k);
-      d.Header.XUnit = "s";
-      d.Header.YUnit = "Volts";
-      d.Header.LastX = 2;
-      d.Header.PointCount = 3;
-      d.Header.XAscending = -1;
-      traces_.SlotOrder[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);
-    }
-    traces_.PlotCount = 2;
-    traces_.ActiveSlot = 1;
-    traces_.XUnit = "s";
-  }
-  data::PlotSet& saveTraces() override { return traces_; }
-  std::string saveCaption() const override { return "Save +"; }
-  data::AxisRange displayedRange() override { return {}; }
-  void refreshSavedLegend() override {}
-  RecentFilesMenuHost* saveRecentMenu() override { return nullptr; }
-  QObject* saveCallerObject() override { return nullptr; }
-
-  const std::string& fileOf(int k) const {
-    return traces_.Slot[static_cast<std::size_t>(k)].FileName;
-  }
-
- private:
-  data::PlotSet traces_;
+  explicit MarkedWindow(double mark)
+      : TwoTraceWindow("Save +", [mark](int k, data::DataSet& d) {
+          d.X = {0, 0, 1, 2};
+          d.Y = {0, mark + k, mark + k, mark + k};
+          d.PointCount = 3;
+          d.FileName = "Channel" + std::to_string(k);
+          d.Header.XUnit = "s";
+          d.Header.YUnit = "Volts";
+          d.Header.LastX = 2;
+          d.Header.PointCount = 3;
+          d.Header.XAscending = -1;
+        }) {}
 };
 
 // The value every point of the trace file holds; NaN when it cannot be read or they differ.
@@ -232,12 +214,7 @@ TEST_F(SavePlusTest, TheQuestionNamesItsFileAndAFolderThatCannotTakeItIsSaidFirs
   const std::string taken =
       data::JoinPath(closed.string(), SavePlusFileName("race", 1, 0, false, true));
   fxtest::WriteBytes(taken, "keep");
-  fs::permissions(taken, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                             fs::perms::group_write | fs::perms::others_read |
-                             fs::perms::others_write);
-  fs::permissions(reach.path(),
-                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-  fs::permissions(closed, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fxtest::MakeReadOnlyForPlainUser(reach, closed.string(), {taken});
   fxtest::MsgBoxAnswerer boxes({platform::MsgResult::Yes});
   SaveOutcome saved;
   {

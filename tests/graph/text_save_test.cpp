@@ -20,33 +20,19 @@
 #include "graph/load_dispatch.h"
 #include "graph/save_dispatch.h"
 #include "test_paths.h"
+#include "tests/graph/two_trace_window.h"
 
 namespace graph {
 namespace {
 
 // A window whose traces are given: slots 1 and 2 in legend order.
-class TracesWindow final : public TraceSaveWindow {
+class TracesWindow final : public TwoTraceWindow {
  public:
-  explicit TracesWindow(const data::DataSet& trace) {
-    for (int k : {1, 2}) {
-      data::DataSet& d = traces_.Slot[static_cast<std::size_t>(k)];
-      d = trace;
-      d.FileName = trace.FileName.empty() ? "File" + std::to_string(k) : trace.FileName;
-      traces_.SlotOrder[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);
-    }
-    traces_.PlotCount = 2;
-    traces_.ActiveSlot = 1;
-    traces_.XUnit = "s";
-  }
-  data::PlotSet& saveTraces() override { return traces_; }
-  std::string saveCaption() const override { return "Analyse 1"; }
-  data::AxisRange displayedRange() override { return {}; }
-  void refreshSavedLegend() override {}
-  RecentFilesMenuHost* saveRecentMenu() override { return nullptr; }
-  QObject* saveCallerObject() override { return nullptr; }
-
- private:
-  data::PlotSet traces_;
+  explicit TracesWindow(const data::DataSet& trace)
+      : TwoTraceWindow("Analyse 1", [&trace](int k, data::DataSet& d) {
+          d = trace;
+          d.FileName = trace.FileName.empty() ? "File" + std::to_string(k) : trace.FileName;
+        }) {}
 };
 
 // n points from x0 every dx (with a wobble of a tenth of it on every other point when `uneven`:

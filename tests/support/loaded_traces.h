@@ -33,12 +33,14 @@ inline void WriteBinaryTrace(const std::string& path, const std::vector<double>&
   ASSERT_TRUE(out.commit().ok());
 }
 
-// The files `names` of `dir` loaded into a new analysis window: the window, or null.
-inline analysis::Graph1* LoadInNewWindow(const TempDir& dir,
-                                         const std::vector<std::string>& names) {
+// The files `names` of `dir` (their data set for threeD) loaded through the load command into
+// `into` in place of what it holds, else into a new analysis window: the window, or null.
+inline analysis::Graph1* LoadInNewWindow(const TempDir& dir, const std::vector<std::string>& names,
+                                         analysis::Graph1* into = nullptr, bool threeD = false) {
   data::gFilePath = dir.path().string();
-  graph::DispatchLoadCommand(graph::kLoadFileCommand, data::FileSelection{data::gFilePath, names},
-                             0, nullptr, data::gLoadInNewWindow);
+  graph::DispatchLoadCommand(graph::kLoadFileCommand,
+                             data::FileSelection{data::gFilePath, names, threeD}, into ? -1 : 0,
+                             into, data::gLoadInNewWindow);
   const auto windows = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
   return windows.empty() ? nullptr : dynamic_cast<analysis::Graph1*>(windows.back().second);
 }

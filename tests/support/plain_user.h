@@ -11,8 +11,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include "test_paths.h"
 
 namespace fxtest {
 
@@ -55,5 +59,21 @@ class AsPlainUser : public AsUser {
  public:
   AsPlainUser() : AsUser(kPlainUserId, kPlainUserId) {}
 };
+
+// Closes `folder`, made in `reach` (a test folder for the plain user), to writing as a read-only
+// disk is, the plain user free to look in it: its files `writable` (written there by the test)
+// anyone may write, so that only the folder refuses a save over them.
+inline void MakeReadOnlyForPlainUser(const TempDir& reach, const std::string& folder,
+                                     const std::vector<std::string>& writable = {}) {
+  namespace fs = std::filesystem;
+  const fs::perms search = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(reach.path(), fs::perms::owner_all | search);
+  const fs::perms anyoneWrites = fs::perms::owner_read | fs::perms::owner_write |
+                                 fs::perms::group_read | fs::perms::group_write |
+                                 fs::perms::others_read | fs::perms::others_write;
+  for (const std::string& file : writable) fs::permissions(file, anyoneWrites);
+  fs::permissions(folder, search);
+}
 
 }  // namespace fxtest

@@ -10,17 +10,13 @@
 
 #include "bench_walk.h"
 #include "recipe_steps.h"
-#include "test_paths.h"
 
 namespace walk {
 namespace {
 
 // The trace `name` put into the folder the program starts in.
 std::function<void(const std::string&)> TraceNamed(const std::string& name) {
-  return [name](const std::string& folder) {
-    fxtest::WriteBytes(folder + "/" + name,
-                       fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw")));
-  };
+  return Fixture("kinetic_step.fxw", name);
 }
 
 // Named alone on the command line, the trace opens in an analysis window whose legend names the

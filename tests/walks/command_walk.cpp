@@ -269,13 +269,7 @@ QString NotOffered(const Command& c) {
     if (!b) return QStringLiteral("not shown");
     return b->isEnabled() ? QString() : QStringLiteral("greyed");
   }
-  QMenuBar* bar = nullptr;
-  if (c.bar.isEmpty()) {
-    bar = app::startMDI::instance() ? app::startMDI::instance()->menuBar() : nullptr;
-  } else if (QWidget* w = Locate(Find::Named(c.bar))) {
-    for (QMenuBar* b : w->findChildren<QMenuBar*>())
-      if (b->isVisible()) bar = b;
-  }
+  QMenuBar* bar = BarOf(c.bar);
   if (!bar) return QStringLiteral("no menu bar");
   QList<QAction*> level = bar->actions();
   for (int i = 0; i < c.path.size(); ++i) {
@@ -298,12 +292,7 @@ int ToggleState(const Command& c) {
     auto* b = qobject_cast<QAbstractButton*>(Locate(Find::Named(c.name)));
     return b && b->isCheckable() ? b->isChecked() : -1;
   }
-  QMenuBar* bar = app::startMDI::instance() ? app::startMDI::instance()->menuBar() : nullptr;
-  if (!c.bar.isEmpty()) {
-    bar = nullptr;
-    if (QWidget* w = Locate(Find::Named(c.bar)))
-      for (QMenuBar* b : w->findChildren<QMenuBar*>()) bar = b;
-  }
+  QMenuBar* bar = BarOf(c.bar);
   if (!bar) return -1;
   for (QAction* a : bar->findChildren<QAction*>())
     if (a->objectName() == c.name && a->isCheckable()) return a->isChecked();
@@ -463,13 +452,8 @@ class Walk {
       u_.focus(window);
     }
     const QString title = Gui<QString>([&window, modal] {
-      QMenuBar* bar = nullptr;
-      if (!modal) {
-        bar = app::startMDI::instance() ? app::startMDI::instance()->menuBar() : nullptr;
-      } else if (window) {
-        for (QMenuBar* b : window->findChildren<QMenuBar*>())
-          if (b->isVisible()) bar = b;
-      }
+      // The bar the glance below opens its menu in.
+      QMenuBar* bar = !modal ? BarOf(QString()) : window ? BarOf(KeyOf(window)) : nullptr;
       if (!bar) return QString();
       for (QAction* a : bar->actions())
         if (a->isVisible() && a->isEnabled() && a->menu()) return a->text();

@@ -14,17 +14,9 @@
 #include "command_walk.h"
 #include "loaded_traces.h"
 #include "recipe_steps.h"
-#include "test_paths.h"
 
 namespace walk {
 namespace {
-
-// A file of the fixtures put into the folder under `name`.
-std::function<void(const std::string&)> Fixture(const char* fixture, const char* name) {
-  return [fixture, name](const std::string& folder) {
-    fxtest::WriteBytes(folder + "/" + name, fxtest::ReadBytes(fxtest::FixturePath(fixture)));
-  };
-}
 
 // The window a file named on the command line opens in.
 void AnalysisWindow(User& u, const std::string& = {}) {

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "test_paths.h"
+
 namespace walk {
 
 Find Named(const char* name, const char* window) {
@@ -19,6 +21,12 @@ Find Named(const char* name, const char* window) {
 }
 Find Captioned(const char* caption, const char* window) {
   return Find::Captioned(QString::fromUtf8(caption), QString::fromUtf8(window));
+}
+
+std::function<void(const std::string&)> Fixture(const char* fixture, std::string name) {
+  return [fixture, name = std::move(name)](const std::string& folder) {
+    fxtest::WriteBytes(folder + "/" + name, fxtest::ReadBytes(fxtest::FixturePath(fixture)));
+  };
 }
 
 // Option > Install > Device...: the boxes ticked, then OK.

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,9 @@ namespace walk {
 // A control by its object name, or by its caption; within the window named `window` if given.
 Find Named(const char* name, const char* window = "");
 Find Captioned(const char* caption, const char* window = "");
+
+// A file of the fixtures put into the folder under `name`.
+std::function<void(const std::string&)> Fixture(const char* fixture, std::string name);
 
 // Option > Install > Device...: the boxes ticked, then OK.
 // With `waitClose` false the walk goes on while the installation's OK still runs (it opens

@@ -561,10 +561,7 @@ void User::lookAtNewWindows() {
   if (!faults.empty()) Stop(faults.substr(1));
 }
 
-namespace {
-// The menu bar a user sees: the main window's (a graph window's menus show in it), or that of
-// a window of its own.
-QMenuBar* barOf(const QString& window) {
+QMenuBar* BarOf(const QString& window) {
   if (window.isEmpty()) {
     app::startMDI* main = app::startMDI::instance();
     return main ? main->menuBar() : nullptr;
@@ -581,9 +578,15 @@ QMenuBar* barOf(const QString& window) {
     if (bar->isVisible()) return bar;
   return nullptr;
 }
-}  // namespace
 
 namespace {
+// The visible window of its own (not one of the main window's area) by object name or title.
+QWidget* TopWindowFor(const QString& window) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && isWindowFor(w, window)) return w;
+  return nullptr;
+}
+
 // A menu that did not open when its title or item was clicked (a popup closed by a window that
 // took the focus meanwhile): the user clicks through the menu again.
 struct MenuNotOpen : WalkStopped {
@@ -612,7 +615,7 @@ void User::menuOnce(const QStringList& path, const QString& window) {
   QPointer<QMenu> open;
   waitFor(
       [&] {
-        QMenuBar* bar = barOf(window);
+        QMenuBar* bar = BarOf(window);
         if (!bar) return false;
         for (QAction* a : bar->actions()) {
           if (a->isVisible() && a->isEnabled() && Plain(a->text()) == Plain(path[0]) && a->menu())
@@ -625,7 +628,7 @@ void User::menuOnce(const QStringList& path, const QString& window) {
   try {
     waitFor(
         [&] {
-          QMenuBar* bar = barOf(window);
+          QMenuBar* bar = BarOf(window);
           if (!bar) return false;
           for (QAction* a : bar->actions()) {
             if (Plain(a->text()) == Plain(path[0]) && a->menu() && a->menu()->isVisible()) {
@@ -734,7 +737,7 @@ void User::menuItem(const QString& item, const QString& window, std::source_loca
   const Doing doing(at, "menu " + item.toStdString());
   waitFor(
       [&] {
-        QMenuBar* bar = barOf(window);
+        QMenuBar* bar = BarOf(window);
         if (!bar) return false;
         for (QAction* a : bar->actions())
           if (a->isVisible() && a->isEnabled() && Plain(a->text()) == Plain(item)) return true;
@@ -751,7 +754,7 @@ void User::clickBarItem(const QString& item, const QString& window) {
       if (a->isVisible() && Plain(a->text()) == Plain(item)) return bar->actionGeometry(a).center();
     return QPoint();
   };
-  const auto bar = [window]() -> QWidget* { return barOf(window); };
+  const auto bar = [window]() -> QWidget* { return BarOf(window); };
   // The pointer moves only once the window manager has done what the last step asked.
   awaitWindowManager();
   reach(bar, itemAt, "the menu " + item.toStdString() + " in the menu bar");
@@ -985,27 +988,13 @@ bool User::windowManaged() {
 void User::closeBox(const QString& window, std::source_location at) {
   const Doing doing(at, "the close box of " + window.toStdString());
   require(windowManaged(), "no window manager frames " + window.toStdString() + ": no close box");
-  const auto top = [window]() -> QWidget* {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && isWindowFor(w, window)) return w;
-    return nullptr;
-  };
-  waitFor([&] { return top() != nullptr; }, window.toStdString() + " to show");
+  waitFor([&] { return TopWindowFor(window) != nullptr; }, window.toStdString() + " to show");
   // The window manager's request reaches the window as a close from outside the program; a
   // question it asks leaves the walk free to answer it.
-  Post([top] {
-    if (QWidget* w = top(); w && w->windowHandle()) w->windowHandle()->close();
+  Post([window] {
+    if (QWidget* w = TopWindowFor(window); w && w->windowHandle()) w->windowHandle()->close();
   });
 }
-
-namespace {
-// The visible window of its own (not one of the main window's area) by object name or title.
-QWidget* TopWindowFor(const QString& window) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && isWindowFor(w, window)) return w;
-  return nullptr;
-}
-}  // namespace
 
 void User::clickArriving(const Find& f, std::source_location at) {
   const Doing doing(at, "click " + f.describe() + " on arriving");
@@ -1065,16 +1054,10 @@ void User::closeBox(const QPointer<QWidget>& window, std::source_location at) {
 
 void User::focus(const QString& window, std::source_location at) {
   const Doing doing(at, "give the focus to " + window.toStdString());
-  waitFor([&] { return TopWindowFor(window) != nullptr; }, window.toStdString() + " to show");
-  Post([window] {
-    if (QWidget* w = TopWindowFor(window)) w->activateWindow();
-  });
-  waitFor(
-      [&] {
-        QWidget* w = TopWindowFor(window);
-        return w && QApplication::activeWindow() == w;
-      },
-      window.toStdString() + " to have the focus", Wait::Moment);
+  QPointer<QWidget> top;
+  waitFor([&] { return (top = TopWindowFor(window)) != nullptr; },
+          window.toStdString() + " to show");
+  focus(top, at);
 }
 
 void User::glanceAtMenu(const QString& title, const QString& window, std::source_location at) {

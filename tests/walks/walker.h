@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+class QMenuBar;
+
 namespace platform {
 class MessageDialog;
 }
@@ -107,6 +109,9 @@ struct Find {
 };
 // The visible control (on the program's thread), or null.
 QWidget* Locate(const Find& f);
+// The menu bar a user sees (on the program's thread): the main window's (a graph window's menus
+// show in it) for no window, else that of the window of its own of that object name or title.
+QMenuBar* BarOf(const QString& window);
 
 // The message boxes shown now (on the program's thread).
 std::vector<platform::MessageDialog*> ShownBoxes();

@@ -45,6 +45,7 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/save_dialog.h"
 #include "graph/window_registry.h"
+#include "loaded_traces.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
 #include "scaled_font.h"
@@ -726,14 +727,7 @@ class DialogCallerTest : public Graph3Test {
     Graph3Test::TearDown();
   }
   // The analysis window holding a.fxw, opened after the kinetics window.
-  analysis::Graph1* openAnalysis() {
-    data::gFilePath = dir.path().string();
-    graph::DispatchLoadCommand(graph::kLoadFileCommand,
-                               data::FileSelection{data::gFilePath, {"a.fxw"}}, 0, nullptr,
-                               data::gLoadInNewWindow);
-    const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
-    return open.empty() ? nullptr : dynamic_cast<analysis::Graph1*>(open.back().second);
-  }
+  analysis::Graph1* openAnalysis() { return fxtest::LoadInNewWindow(dir, {"a.fxw"}); }
 };
 
 struct CallerCase {

@@ -243,13 +243,7 @@ TEST_F(Graph1MathTest, SumAndRatioOfTwoTracesPointByPoint) {
         for (int i = 1; i <= n; ++i) out.writePoint((i - 1) * 0.001, y[k][static_cast<std::size_t>(i)]);
         ASSERT_TRUE(out.commit().ok());
       }
-      data::gFilePath = dir.path().string();
-      graph::DispatchLoadCommand(graph::kLoadFileCommand,
-                                 data::FileSelection{data::gFilePath, {"f1.fxw", "f2.fxw"}}, 0,
-                                 nullptr, data::gLoadInNewWindow);
-      const auto windows = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
-      ASSERT_FALSE(windows.empty());
-      w = dynamic_cast<Graph1*>(windows.back().second);
+      w = fxtest::LoadInNewWindow(dir, {"f1.fxw", "f2.fxw"});
       ASSERT_NE(w, nullptr);
       ASSERT_GT(w->Plots().Slot[2].Header.Decimation, 1) << "not a huge trace";
     } else {
@@ -493,12 +487,7 @@ TEST_F(Graph1MathTest, TimeOriginOfAZoomedHugeTraceReachesItsFile) {
       for (int i = 0; i < 20000; ++i) out.writePoint(i * 0.001, 2.0 * i);
       ASSERT_TRUE(out.commit().ok());
     }
-    data::gFilePath = dir.path().string();
-    graph::DispatchLoadCommand(graph::kLoadFileCommand, data::FileSelection{data::gFilePath, {name}},
-                               0, nullptr, data::gLoadInNewWindow);
-    const auto windows = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
-    ASSERT_FALSE(windows.empty());
-    auto* w = dynamic_cast<Graph1*>(windows.back().second);
+    Graph1* w = fxtest::LoadInNewWindow(dir, {name});
     ASSERT_NE(w, nullptr);
     data::PlotSet& set = w->Plots();
     ASSERT_EQ(set.Slot[1].FileName, path);

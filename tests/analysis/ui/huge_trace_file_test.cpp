@@ -33,6 +33,7 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
+#include "loaded_traces.h"
 #include "test_paths.h"
 
 namespace analysis {
@@ -122,11 +123,7 @@ class HugeTraceFileTest : public ::testing::Test {
 
   // The file through the load road: into `into` in place of what it holds, else a new window.
   Graph1* load(const std::string& name, Graph1* into = nullptr) {
-    data::gFilePath = dir.path().string();
-    graph::DispatchLoadCommand(graph::kLoadFileCommand, data::FileSelection{data::gFilePath, {name}},
-                               into ? -1 : 0, into, data::gLoadInNewWindow);
-    const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
-    return open.empty() ? nullptr : dynamic_cast<Graph1*>(open.back().second);
+    return fxtest::LoadInNewWindow(dir, {name}, into);
   }
 
   // Zooms the window to a range of half a second it did not show before, as the scale controls

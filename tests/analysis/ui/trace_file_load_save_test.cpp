@@ -29,6 +29,7 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
+#include "loaded_traces.h"
 #include "test_paths.h"
 #include "unicode_files.h"
 
@@ -59,12 +60,7 @@ class TraceFileLoadSaveTest : public ::testing::Test {
   // The file (a 3-D data set for threeD) through the load road: into `into` in place of what it
   // holds, else a new window.
   Graph1* load(const std::string& name, Graph1* into = nullptr, bool threeD = false) {
-    data::gFilePath = dir.path().string();
-    graph::DispatchLoadCommand(graph::kLoadFileCommand,
-                               data::FileSelection{data::gFilePath, {name}, threeD},
-                               into ? -1 : 0, into, data::gLoadInNewWindow);
-    const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
-    return open.empty() ? nullptr : dynamic_cast<Graph1*>(open.back().second);
+    return fxtest::LoadInNewWindow(dir, {name}, into, threeD);
   }
 
   // The whole of X shown (0 to `all`), then a zoom into from..to: a huge trace is read again.

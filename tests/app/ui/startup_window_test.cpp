@@ -661,6 +661,14 @@ LoadSeen seenOf(const graph::WindowSource& source) {
           static_cast<std::int16_t>(files.Names.size()), data::gFilePath};
 }
 
+// A factory of analysis windows that opens none and keeps in `seen` what the last was opened on.
+graph::WindowFactory Recording(LoadSeen& seen) {
+  return [&seen](std::int16_t, const graph::WindowSource& source) -> graph::GraphWindow* {
+    seen = seenOf(source);
+    return nullptr;
+  };
+}
+
 TEST_F(StartupWindowTest, CommandLineFileGoesToANewAnalysisWindow) {
   std::filesystem::create_directory(dir.file("data"));
   const std::string file = dir.file("data/k 1.fxw");
@@ -668,12 +676,7 @@ TEST_F(StartupWindowTest, CommandLineFileGoesToANewAnalysisWindow) {
   fxtest::WriteBytes(file, fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw")));
   for (const std::string& line : {"\"" + file + "\"", file, "  \"" + file + "  "}) {
     LoadSeen seen;
-    graph::RegisterWindowFactory(
-        graph::kAnalysisWindow,
-        [&](std::int16_t, const graph::WindowSource& source) -> graph::GraphWindow* {
-          seen = seenOf(source);
-          return nullptr;
-        });
+    graph::RegisterWindowFactory(graph::kAnalysisWindow, Recording(seen));
     ASSERT_TRUE(Main(bench, options(line))) << line;
     EXPECT_TRUE(seen.called) << line;
     EXPECT_EQ(seen.folder, dir.file("data"));
@@ -763,12 +766,7 @@ TEST_F(StartupWindowTest, ARelativePathOnTheCommandLineIsMadeWhole) {
     for (const bool argument : {false, true}) {
       SCOPED_TRACE(std::string(named) + (argument ? " as an argument" : " as the command line"));
       LoadSeen seen;
-      graph::RegisterWindowFactory(
-          graph::kAnalysisWindow,
-          [&](std::int16_t, const graph::WindowSource& source) -> graph::GraphWindow* {
-            seen = seenOf(source);
-            return nullptr;
-          });
+      graph::RegisterWindowFactory(graph::kAnalysisWindow, Recording(seen));
       const QString previous = QDir::currentPath();
       QDir::setCurrent(QString::fromStdString(dir.path().string()));
       // Handed as an argument, the file comes with no command line text, as a process gets it.
@@ -796,12 +794,7 @@ TEST_F(StartupWindowTest, ANameWithoutAFolderIsTheFileInTheFolderStartedIn) {
     for (const bool argument : {false, true}) {
       SCOPED_TRACE(std::string(named) + (argument ? " as an argument" : " as the command line"));
       LoadSeen seen;
-      graph::RegisterWindowFactory(
-          graph::kAnalysisWindow,
-          [&](std::int16_t, const graph::WindowSource& source) -> graph::GraphWindow* {
-            seen = seenOf(source);
-            return nullptr;
-          });
+      graph::RegisterWindowFactory(graph::kAnalysisWindow, Recording(seen));
       fxtest::MsgBoxAnswerer answers;
       StartupOptions own = options(named);
       if (argument) own.commandLine.reset();

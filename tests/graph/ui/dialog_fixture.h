@@ -29,6 +29,7 @@
 #include "graph/ui/file_dialogs.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
+#include "loaded_traces.h"
 #include "test_paths.h"
 
 namespace fxtest {
@@ -120,12 +121,7 @@ class FileDialogTest : public ::testing::Test {
   // An analysis window holding the traces of these files of the folder (their data set for
   // threeD).
   analysis::Graph1* loadWindow(const std::vector<std::string>& names, bool threeD = false) {
-    data::gFilePath = dir.path().string();
-    graph::DispatchLoadCommand(graph::kLoadFileCommand,
-                               data::FileSelection{dir.path().string(), names, threeD}, 0, nullptr,
-                               data::gLoadInNewWindow);
-    const auto open = analysisWindows();
-    return open.empty() ? nullptr : open.back();
+    return fxtest::LoadInNewWindow(dir, names, nullptr, threeD);
   }
 
   TempDir dir;

@@ -175,15 +175,10 @@ TEST_F(SaveDialogTest, ARefusedNameSaysWhyAndALinkIsSavedThrough) {
   namespace fs = std::filesystem;
   analysis::Graph1* w = window();
   const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
-  const fs::perms search = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
-  fs::permissions(reach.path(), fs::perms::owner_all | search);
   fs::create_directory(reach.file("ro"));
   // A file anyone may write, in a folder this user may not write in: a read-only disk.
   fxtest::WriteTrace(reach.file("ro/old.fxw"), 5, "old");
-  fs::permissions(reach.file("ro/old.fxw"), fs::perms::all & ~fs::perms::owner_exec &
-                                                ~fs::perms::group_exec & ~fs::perms::others_exec);
-  fs::permissions(reach.file("ro"), search);
+  fxtest::MakeReadOnlyForPlainUser(reach, reach.file("ro"), {reach.file("ro/old.fxw")});
   fs::create_symlink("loop2.fxw", dir.file("out/loop.fxw"));
   fs::create_symlink("loop.fxw", dir.file("out/loop2.fxw"));
   fs::create_symlink("nowhere/f.fxw", dir.file("out/d.fxw"));

@@ -831,16 +831,10 @@ TEST_F(TempRegTest, SaveAsAddsTheExtensionAndSaysWhyItCannotWriteBeforeAnyQuesti
   EXPECT_EQ(window->Framesq->title(), "Sequence  (ramp.tpr)");
 
   const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
-  const fs::perms search = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
-  fs::permissions(reach.path(), fs::perms::owner_all | search);
   fs::create_directory(reach.file("ro"));
   const std::string old = reach.file("ro/old.tpr");
   fxtest::WriteBytes(old, "Temperature Regulator File\r\n30\t55\r\n");
-  fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                           fs::perms::group_write | fs::perms::others_read |
-                           fs::perms::others_write);
-  fs::permissions(reach.file("ro"), search);
+  fxtest::MakeReadOnlyForPlainUser(reach, reach.file("ro"), {old});
   for (const std::string& target : {reach.file("ro/new.tpr"), old}) {
     SCOPED_TRACE(target);
     window->chooseFile = [&](bool) { return target; };
