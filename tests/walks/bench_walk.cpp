@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -49,6 +50,19 @@ void BenchWalk::run(const std::vector<std::string>& options,
   namespace fs = std::filesystem;
   fxtest::TempDir dir, lockDir;
   folder_ = dir.path().string();
+  // The lock that keeps a second program from sharing the private temporary folder lies in a
+  // folder of the walk's own, so that walks run side by side: their temporary folders must then
+  // be their own too, or one walk's temporary traces are written over by another's. The
+  // system's temporary folder names it, after the start folder is made, whose short path the
+  // windows show.
+  const char* const systemTemp = std::getenv("TMPDIR");
+  const std::optional<std::string> keptTemp =
+      systemTemp ? std::optional<std::string>(systemTemp) : std::nullopt;
+  ::setenv("TMPDIR", lockDir.path().c_str(), 1);
+  struct TempBack {
+    const std::optional<std::string>& kept;
+    ~TempBack() { kept ? ::setenv("TMPDIR", kept->c_str(), 1) : ::unsetenv("TMPDIR"); }
+  } tempBack{keptTemp};
   if (prepare) prepare(folder_);
   const fs::path previous = fs::current_path();
   fs::current_path(dir.path());
