@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/typed_number.h"
@@ -271,6 +272,25 @@ TextImportResult BuildTextImport(ImportRows& rows, const CutRows& cuts,
       result.message = "Incorrect data format";
       return result;
     }
+  }
+  // The header keeps the first and the last X in single precision: one that it cannot hold
+  // would be shown as another (an infinity, or 0), so the import says which and takes none.
+  for (const std::size_t a : {std::size_t{1}, static_cast<std::size_t>(n)}) {
+    if (!core::SingleLoses(t.X[a])) continue;
+    const int row = f + static_cast<int>(a) - 1;
+    std::string shown, name;
+    if (xy) {
+      shown = rows.X[static_cast<std::size_t>(row)];
+      name = "the X of row " + std::to_string(row);
+    } else if (a == 1) {
+      shown = request.FirstXText;
+      name = "First X";
+    } else {
+      shown = core::FormatSignificant(t.X[a], 6, false);
+      name = "the last X that First X and X Step give";
+    }
+    result.message = "Incorrect data format\r" + core::SingleRefusalText(shown, name, t.X[a]);
+    return result;
   }
   if (unread > 0)
     result.notice = (unread == 1 ? std::string("1 field") : std::to_string(unread) + " fields") +

@@ -186,6 +186,56 @@ TEST(TextImportBuild, CountsStepAndHeader) {
   EXPECT_EQ(r.trace.Header.Comment, "Imported from Clipboard");
 }
 
+// The header keeps the first and the last X in single precision: a first or last X beyond its
+// range, or too small for it, takes no import and is named, never shown as an infinity or 0.
+TEST(TextImportBuild, AFirstOrLastXSinglePrecisionCannotHoldIsNamed) {
+  struct Case {
+    ImportLayout layout;
+    const char* first;  // First X; in X-Y columns, the X of the row given as the step
+    const char* step;
+    const char* reason;  // after "Incorrect data format\r"; empty: imported
+  };
+  // Ten rows of X-Y columns, the X of row `row` being `x`.
+  auto columns = [](const char* x, int row) {
+    std::string text;
+    for (int i = 1; i <= 10; ++i)
+      text += (i == row ? std::string(x) : std::to_string(i)) + "\t1\r\n";
+    return text;
+  };
+  for (const Case& c :
+       {Case{ImportLayout::YOnly, "1e39", "1",
+             "The value 1e39 of First X lies beyond the range of single-precision numbers."},
+        Case{ImportLayout::YOnly, "1e-46", "1",
+             "The value 1e-46 of First X is too small for single precision, which would keep "
+             "it as 0."},
+        Case{ImportLayout::YOnly, "0", "1e38",
+             "The value 9e38 of the last X that First X and X Step give lies beyond the "
+             "range of single-precision numbers."},
+        Case{ImportLayout::YOnly, "-3e38", "1e37", ""},
+        Case{ImportLayout::XY, "1e39", "1",
+             "The value 1e39 of the X of row 1 lies beyond the range of single-precision "
+             "numbers."},
+        Case{ImportLayout::XY, "-5e40", "10",
+             "The value -5e40 of the X of row 10 lies beyond the range of single-precision "
+             "numbers."},
+        Case{ImportLayout::XY, "1e39", "2", ""}}) {
+    const bool xy = c.layout == ImportLayout::XY;
+    ImportRows rows =
+        io::SplitImportText(xy ? columns(c.first, std::stoi(c.step)) : lines(1, 10, ""), c.layout,
+                            xy ? '\t' : ' ', !xy);
+    TextImportRequest request;
+    request.Layout = c.layout;
+    if (!xy) {
+      request.FirstXText = c.first;
+      request.StepXText = c.step;
+    }
+    const io::TextImportResult r = io::BuildTextImport(rows, CutRows{}, request);
+    const std::string expected = *c.reason ? std::string("Incorrect data format\r") + c.reason : "";
+    EXPECT_EQ(r.message, expected) << c.first << " " << c.step;
+    EXPECT_EQ(r.ok, !*c.reason) << c.first << " " << c.step;
+  }
+}
+
 TEST(TextImportBuild, XAscendingAndBadNumbers) {
   auto import = [](const std::string& xs) {
     std::string text;
