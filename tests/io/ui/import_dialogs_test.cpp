@@ -278,6 +278,27 @@ TEST_F(ImportDialogsTest, AFieldIsReadByTheImportsOwnRule) {
   }
 }
 
+// The trace keeps its first X in single precision: a First X typed beyond its range takes no
+// import, and the box says which value it could not hold, never an infinity kept in its place.
+TEST_F(ImportDialogsTest, AFirstXSinglePrecisionCannotHoldIsNamedAndImportsNothing) {
+  std::string text;
+  for (int i = 1; i <= 10; ++i) text += std::to_string(2 * i) + "\r\n";
+  fxtest::WriteBytes(dir.file("ys.txt"), text);
+  data::gImportFromClipboard = 0;
+  io::ImportFile dialog;
+  click(dialog.pTextFile, "ys.txt");
+  ASSERT_TRUE(dialog.YOption->isChecked());
+  dialog.TextX0->setText("1e39");
+  dialog.TextdX->setText("1");
+  MsgBoxAnswerer boxes;
+  dialog.bOK_Click();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Incorrect data format\rThe value 1e39 of "
+                                                    "First X lies beyond the range of "
+                                                    "single-precision numbers."});
+  EXPECT_EQ(graph::gPlotExchange.PlotCount, 0);
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
 // A text file as other programs export it: its encoding told by its byte-order mark (spreadsheet
 // programs write "CSV UTF-8" and "Unicode text", UTF-16), its columns cut at the separator before
 // a decimal comma is read. The title row is read as the text it is and cut off by a click on it.
