@@ -311,9 +311,8 @@ std::string SingleRefusalText(std::string_view shown, std::string_view name, dou
     why = " lies beyond the range of single-precision numbers.";
   } else {
     // What it would become, with the digits that show it is not the value given.
-    const float kept = static_cast<float>(value);
     why = " is too small for single precision, which would keep it as " +
-          (kept == 0 ? std::string("0") : FormatSignificant(kept, 7, false)) + ".";
+          FormatSignificant(static_cast<float>(value), 7, false) + ".";
   }
   return "The value " + std::string(shown) + " of " + std::string(name) + why;
 }

@@ -541,12 +541,10 @@ void SingleNarrowing::note(double v, float f, std::int64_t point, bool isX) {
   constexpr int kShown = 3;
   if (++lost_ > kShown) return;
   // A value below the smallest normal single may become one of its neighbours: shown with the
-  // digits that tell it from the value it stands for.
-  const std::string stored = f == 0          ? std::string("0")
-                             : std::isinf(f) ? std::string(f > 0 ? "Inf" : "-Inf")
-                                             : core::FormatSignificant(f, 7, false);
+  // digits that tell it from the value it stands for ("0", "Inf" and "-Inf" as they are).
   shown_ += (shown_.empty() ? "" : ", ") + core::FormatSignificant(v, 6, false) +
-            (isX ? " (X of point " : " (point ") + std::to_string(point) + ") became " + stored;
+            (isX ? " (X of point " : " (point ") + std::to_string(point) + ") became " +
+            core::FormatSignificant(f, 7, false);
 }
 
 std::string SingleNarrowing::text(const std::string& holder) const {
