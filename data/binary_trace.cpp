@@ -571,9 +571,10 @@ TraceWriteResult WriteBinaryData(const std::string& path, const std::vector<doub
     return WriteFailure(TraceFileError::BadRange);
   float step = core::FindConstantStep(X, first, last);
   // A first X or a last X that a 32-bit float cannot hold (an infinity, a NaN included) would
-  // make a file no reader accepts: such a trace keeps every X.
-  if (!LastXRefusal(static_cast<float>(X[static_cast<std::size_t>(first)]), step, last - first + 1)
-           .empty())
+  // make a file no reader accepts: such a trace keeps every X. The header stores the first X as
+  // a 32-bit float.
+  if (!StepFormHolds(static_cast<float>(X[static_cast<std::size_t>(first)]), step,
+                     last - first + 1))
     step = 0;
   TracePointWriter writer;
   TraceWriteResult r =
