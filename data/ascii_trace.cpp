@@ -505,7 +505,7 @@ TraceFileError ReadHeaderSingle(std::string_view value, std::string_view key, do
   bool beyond = false;
   const std::string name = "\"" + std::string(key) + "\"";
   if (!ReadDataNumber(value, number, NumberForm::DataFile, &beyond) && !beyond) {
-    refusal = "The value " + std::string(TrimSpaces(value)) + " of " + name + " is not a number.";
+    refusal = core::SingleRefusalText(value, name, std::numeric_limits<double>::quiet_NaN());
     return TraceFileError::BadHeader;
   }
   if (beyond) number = std::numeric_limits<double>::infinity();
