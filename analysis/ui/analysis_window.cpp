@@ -21,6 +21,7 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/analysis_traces.h"
+#include "analysis/point_stream.h"
 #include "analysis/ui/fit_dialogs.h"
 #include "analysis/ui/processing_dialogs.h"
 #include "core/app_state.h"
@@ -547,8 +548,7 @@ void Graph1::read3DFile(const std::string& path) {
   }
   if (!read) {
     // Refused for a line it holds: which one.
-    platform::MsgBox(notice.empty() ? std::string(data::kOpen3DFailedMessage)
-                                    : std::string(data::kOpen3DFailedMessage) + "\r" + notice);
+    platform::MsgBox(JoinedNotices(data::kOpen3DFailedMessage, notice));
     // Nothing was read: the window stays an empty trace window.
     return;
   }

@@ -1,4 +1,3 @@
-#include "platform/ui/deleted_when_closed.h"
 #include "programs/ui/program_editor.h"
 
 #include <QCloseEvent>
@@ -40,6 +39,7 @@
 #include "platform/process_reset.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
+#include "platform/ui/deleted_when_closed.h"
 #include "platform/ui/save_file_dialog.h"
 #include "platform/ui/screen_fit.h"
 #include "programs/program_events.h"

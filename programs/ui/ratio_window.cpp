@@ -1,6 +1,4 @@
-#include "platform/ui/deleted_when_closed.h"
 #include "programs/ui/ratio_window.h"
-#include "platform/ui/screen_fit.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -30,7 +28,9 @@
 #include "platform/msgbox.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
+#include "platform/ui/deleted_when_closed.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/screen_fit.h"
 #include "programs/program_events.h"
 #include "programs/program_files.h"
 #include "programs/program_model.h"

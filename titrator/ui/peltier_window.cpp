@@ -1,4 +1,3 @@
-#include "platform/ui/deleted_when_closed.h"
 #include "titrator/ui/peltier_window.h"
 
 #include <QCloseEvent>
@@ -32,6 +31,7 @@
 #include "platform/msgbox.h"
 #include "platform/path_bytes.h"
 #include "platform/text_codec.h"
+#include "platform/ui/deleted_when_closed.h"
 #include "platform/ui/key_filter.h"
 #include "platform/ui/save_file_dialog.h"
 #include "platform/ui/screen_fit.h"

@@ -1,4 +1,3 @@
-#include "platform/ui/deleted_when_closed.h"
 #include "titrator/ui/run_titrator.h"
 
 #include <QCloseEvent>
@@ -16,6 +15,7 @@
 #include "platform/beep.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
+#include "platform/ui/deleted_when_closed.h"
 #include "platform/units.h"
 #include "titrator/run_events.h"
 #include "titrator/titrator_state.h"

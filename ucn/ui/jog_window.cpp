@@ -1,4 +1,3 @@
-#include "platform/ui/deleted_when_closed.h"
 #include "ucn/ui/jog_window.h"
 
 #include <QApplication>
@@ -25,6 +24,7 @@
 #include "graph/ui/main_window_link.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/deleted_when_closed.h"
 #include "platform/ui/screen_fit.h"
 #include "ucn/catalogues.h"
 #include "ucn/jog_control.h"
