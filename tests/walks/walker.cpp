@@ -492,9 +492,6 @@ void User::waitForControl(const Find& f, Wait kind, std::source_location at) {
   lookAtWindowOf(f);
 }
 
-namespace {
-// The window a control stands in as a user sees it: a window of its own, or one in the main
-// window's working area.
 QWidget* WindowOf(QWidget* w) {
   for (QWidget* p = w; p; p = p->parentWidget()) {
     if (p->isWindow() || qobject_cast<QMdiSubWindow*>(p->parentWidget())) return p;
@@ -502,6 +499,7 @@ QWidget* WindowOf(QWidget* w) {
   return nullptr;
 }
 
+namespace {
 // The windows the walk has looked at, each as it opened (a window closed and opened again is
 // another).
 std::vector<QPointer<QWidget>>& WindowsLookedAt() {
