@@ -47,12 +47,7 @@ class HugeSource : public ::testing::TestWithParam<std::int16_t> {
     slot.Header.Decimation = 9;
     slot.Markers.X[1] = 0.5f;
     slot.Markers.Count = 1;
-    slot.FileName = dir.file(GetParam() == data::kBinaryTraceFile ? "src.fxw" : "src.txt");
-    const auto w =
-        GetParam() == data::kBinaryTraceFile
-            ? data::WriteBinaryData(slot.FileName, x, y, 1, kN, slot.Header, slot.Markers)
-            : data::WriteAsciiData(slot.FileName, x, y, 1, kN, slot.Header, slot.Markers, false);
-    ASSERT_TRUE(w.ok()) << w.message;
+    ASSERT_NO_FATAL_FAILURE(writeFile(slot, "src", y));
     source = fxtest::ReadBytes(slot.FileName);
   }
   void TearDown() override {
@@ -60,6 +55,17 @@ class HugeSource : public ::testing::TestWithParam<std::int16_t> {
     data::gTempFiles = data::TempFileSettings{};
     // The source is never changed.
     EXPECT_EQ(fxtest::ReadBytes(slot.FileName), source);
+  }
+
+  // `d` written, its values `values`, to the file named `stem` of the kind tested (its
+  // extension that kind's): its file name set to it.
+  void writeFile(data::DataSet& d, const char* stem, const std::vector<double>& values) {
+    const bool binary = GetParam() == data::kBinaryTraceFile;
+    d.FileName = dir.file(std::string(stem) + (binary ? ".fxw" : ".txt"));
+    const auto w =
+        binary ? data::WriteBinaryData(d.FileName, x, values, 1, kN, d.Header, d.Markers)
+               : data::WriteAsciiData(d.FileName, x, values, 1, kN, d.Header, d.Markers, false);
+    ASSERT_TRUE(w.ok()) << w.message;
   }
 
   // Every point of a binary result file.
@@ -146,14 +152,9 @@ TEST_P(HugeSource, BaseLineInDisplayUnitsKeepsTheMarkers) {
 // those of the line's arithmetic.
 TEST_P(HugeSource, BaseLineBeyondSinglePrecisionIsSaid) {
   data::DataSet big = slot;
-  big.FileName = dir.file(GetParam() == data::kBinaryTraceFile ? "big.fxw" : "big.txt");
   std::vector<double> by = y;
   by[5] = 3e38;
-  const auto w =
-      GetParam() == data::kBinaryTraceFile
-          ? data::WriteBinaryData(big.FileName, x, by, 1, kN, big.Header, big.Markers)
-          : data::WriteAsciiData(big.FileName, x, by, 1, kN, big.Header, big.Markers, false);
-  ASSERT_TRUE(w.ok()) << w.message;
+  ASSERT_NO_FATAL_FAILURE(writeFile(big, "big", by));
   for (const int sign : {-1, 1}) {
     SCOPED_TRACE(sign);
     // 3e38 and a line of 1e38 more (taken off a line of -1e38, or added back).
@@ -178,14 +179,9 @@ TEST_P(HugeSource, BaseLineBeyondSinglePrecisionIsSaid) {
 // single: the smoothing and the linear resampling say so, where they wrote 0 without a word.
 TEST_P(HugeSource, MeansBelowTheNormalSinglesAreSaid) {
   data::DataSet tiny = slot;
-  tiny.FileName = dir.file(GetParam() == data::kBinaryTraceFile ? "tiny.fxw" : "tiny.txt");
   std::vector<double> ty = y;
   for (int i = 1; i <= kN; ++i) ty[static_cast<std::size_t>(i)] = i % 2 ? 1.401298464324817e-45 : 0;
-  const auto w =
-      GetParam() == data::kBinaryTraceFile
-          ? data::WriteBinaryData(tiny.FileName, x, ty, 1, kN, tiny.Header, tiny.Markers)
-          : data::WriteAsciiData(tiny.FileName, x, ty, 1, kN, tiny.Header, tiny.Markers, false);
-  ASSERT_TRUE(w.ok()) << w.message;
+  ASSERT_NO_FATAL_FAILURE(writeFile(tiny, "tiny", ty));
   const std::string cannot = " holds its values in single precision, which cannot hold ";
   StreamResult r = SmoothHugeTrace(tiny, 3);
   ASSERT_TRUE(r.ok) << r.message;
@@ -208,15 +204,10 @@ TEST_P(HugeSource, MeansBelowTheNormalSinglesAreSaid) {
 // Inf and 0 in their place without a word.
 TEST_P(HugeSource, ValuesATextFileHoldsBeyondSinglePrecisionAreSaid) {
   data::DataSet wide = slot;
-  wide.FileName = dir.file(GetParam() == data::kBinaryTraceFile ? "wide.fxw" : "wide.txt");
   std::vector<double> wy = y;
   wy[5] = 1e39;
   wy[7] = 1e-46;
-  const auto w =
-      GetParam() == data::kBinaryTraceFile
-          ? data::WriteBinaryData(wide.FileName, x, wy, 1, kN, wide.Header, wide.Markers)
-          : data::WriteAsciiData(wide.FileName, x, wy, 1, kN, wide.Header, wide.Markers, false);
-  ASSERT_TRUE(w.ok()) << w.message;
+  ASSERT_NO_FATAL_FAILURE(writeFile(wide, "wide", wy));
   // A binary file holds them as its save said; what it holds, every result takes as it is.
   const std::string read =
       GetParam() == data::kBinaryTraceFile

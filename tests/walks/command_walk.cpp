@@ -79,14 +79,6 @@ QString KeyOf(const QWidget* w) {
   return w->objectName().isEmpty() ? Plain(w->windowTitle()) : w->objectName();
 }
 
-// The window a control stands in as a user sees it: a window of its own, or one of the main
-// window's area.
-QWidget* OwnerOf(QWidget* control) {
-  for (QWidget* p = control; p; p = p->parentWidget())
-    if (p->isWindow() || qobject_cast<QMdiSubWindow*>(p->parentWidget())) return p;
-  return nullptr;
-}
-
 std::string Describe(const QWidget* w) {
   if (!w) return "a window gone";
   const QString title = Plain(w->windowTitle());
@@ -439,7 +431,7 @@ class Walk {
         // and the tool window leaves it in reach.
         if (!control && !modal && walked()) control = FirstControl(walked());
         if (!control || control->objectName().isEmpty()) return Find{};
-        return Find::NamedIn(control->objectName(), OwnerOf(control));
+        return Find::NamedIn(control->objectName(), WindowOf(control));
       });
       if (!first.name.isEmpty()) {
         u_.click(first);

@@ -33,15 +33,29 @@ void HugeTrace(const std::string& folder) {
   fxtest::WriteBinaryTrace(folder + "/huge.fxw", x, y, 1e-3f);
 }
 
-// Device > the item, once the devices are installed: the window walked opens.
-std::function<void(User&, const std::string&)> Device(std::vector<const char*> devices,
+// Device > the item, once `install` installed the devices: the window walked opens.
+std::function<void(User&, const std::string&)> Device(std::function<void(User&)> install,
                                                        const char* item, const char* control,
                                                        const char* window) {
-  return [devices, item, control, window](User& u, const std::string&) {
-    Install(u, devices);
+  return [install, item, control, window](User& u, const std::string&) {
+    install(u);
     u.menu({"&Device", item});
     u.waitForControl(Named(control, window), Wait::Instrument);
   };
+}
+// ... installed by ticking their boxes.
+std::function<void(User&, const std::string&)> Device(std::vector<const char*> devices,
+                                                       const char* item, const char* control,
+                                                       const char* window) {
+  return Device([devices](User& u) { Install(u, devices); }, item, control, window);
+}
+
+// The sequence button of the stopped-flow panel: its editor (the titrator's in titrator mode)
+// opens.
+void SequenceEditor(User& u, const char* window) {
+  Install(u, {"External device", "Use stopped flow"});
+  u.click(Named("bsequence"));
+  u.waitForControl(Named("Grid1", window));
 }
 
 // The main window with no other window open, the bench's devices installed: its Device menu,
@@ -75,11 +89,8 @@ const WindowKind kZel250Spectra{
     {}, {}, Device({"ZEL-250"}, "Scanning spectrometer (ZEL-250)", "gRun", "GraphSP"), "GraphSP"};
 const WindowKind kZel450Spectra{{},
                                 {},
-                                [](User& u, const std::string&) {
-                                  InstallZel450(u);
-                                  u.menu({"&Device", "Scanning spectrometer (ZEL-450)"});
-                                  u.waitForControl(Named("gRun", "GraphSP"), Wait::Instrument);
-                                },
+                                Device([](User& u) { InstallZel450(u); },
+                                       "Scanning spectrometer (ZEL-450)", "gRun", "GraphSP"),
                                 "GraphSP"};
 const WindowKind kDiodeArray{{},
                              {},
@@ -97,14 +108,11 @@ const WindowKind kDiodeArray{{},
                              },
                              "GraphDAD"};
 const WindowKind kChart{{}, {}, Device({"External device"}, "&Chart Recorder", "brun", "Graph5"), "Graph5"};
-const WindowKind kScanKinetic{{},
-                              {},
-                              [](User& u, const std::string&) {
-                                InstallZel450(u, {"Use stopped flow"});
-                                u.menu({"&Device", "&Global Mode"});
-                                u.waitForControl(Named("Graphgk"), Wait::Instrument);
-                              },
-                              "Graphgk"};
+const WindowKind kScanKinetic{
+    {},
+    {},
+    Device([](User& u) { InstallZel450(u, {"Use stopped flow"}); }, "&Global Mode", "Graphgk", ""),
+    "Graphgk"};
 const WindowKind kPeltier{{},
                           {},
                           Device({"External device", "Peltier temperature controller"},
@@ -112,19 +120,11 @@ const WindowKind kPeltier{{},
                           "TempReg"};
 const WindowKind kTitrator{{"--sim-titrator"},
                            {},
-                           [](User& u, const std::string&) {
-                             Install(u, {"External device", "Use stopped flow"});
-                             u.click(Named("bsequence"));
-                             u.waitForControl(Named("Grid1", "Titrator"));
-                           },
+                           [](User& u, const std::string&) { SequenceEditor(u, "Titrator"); },
                            "Titrator"};
 const WindowKind kProgramEditor{{},
                                 {},
-                                [](User& u, const std::string&) {
-                                  Install(u, {"External device", "Use stopped flow"});
-                                  u.click(Named("bsequence"));
-                                  u.waitForControl(Named("Grid1", "Prgstd"));
-                                },
+                                [](User& u, const std::string&) { SequenceEditor(u, "Prgstd"); },
                                 "Prgstd"};
 const WindowKind kFormulaEditor{{"t.fxw"},
                                 Fixture("kinetic_step.fxw", "t.fxw"),

@@ -492,9 +492,6 @@ void User::waitForControl(const Find& f, Wait kind, std::source_location at) {
   lookAtWindowOf(f);
 }
 
-namespace {
-// The window a control stands in as a user sees it: a window of its own, or one in the main
-// window's working area.
 QWidget* WindowOf(QWidget* w) {
   for (QWidget* p = w; p; p = p->parentWidget()) {
     if (p->isWindow() || qobject_cast<QMdiSubWindow*>(p->parentWidget())) return p;
@@ -502,6 +499,7 @@ QWidget* WindowOf(QWidget* w) {
   return nullptr;
 }
 
+namespace {
 // The windows the walk has looked at, each as it opened (a window closed and opened again is
 // another).
 std::vector<QPointer<QWidget>>& WindowsLookedAt() {
@@ -585,6 +583,21 @@ QWidget* TopWindowFor(const QString& window) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible() && isWindowFor(w, window)) return w;
   return nullptr;
+}
+
+// The window's title as a user reads it.
+std::string TitleOf(const QPointer<QWidget>& window) {
+  return Gui<std::string>(
+      [&window] { return window ? Plain(window->windowTitle()).toStdString() : "a window gone"; });
+}
+
+// Asks the window to close as its frame's close box does: the window manager's request reaches
+// the window as a close from outside the program; a question it asks leaves the walk free to
+// answer it.
+void AskToClose(const QPointer<QWidget>& window) {
+  Post([window] {
+    if (window && window->windowHandle()) window->windowHandle()->close();
+  });
 }
 
 // A menu that did not open when its title or item was clicked (a popup closed by a window that
@@ -988,12 +1001,10 @@ bool User::windowManaged() {
 void User::closeBox(const QString& window, std::source_location at) {
   const Doing doing(at, "the close box of " + window.toStdString());
   require(windowManaged(), "no window manager frames " + window.toStdString() + ": no close box");
-  waitFor([&] { return TopWindowFor(window) != nullptr; }, window.toStdString() + " to show");
-  // The window manager's request reaches the window as a close from outside the program; a
-  // question it asks leaves the walk free to answer it.
-  Post([window] {
-    if (QWidget* w = TopWindowFor(window); w && w->windowHandle()) w->windowHandle()->close();
-  });
+  QPointer<QWidget> top;
+  waitFor([&] { return (top = TopWindowFor(window)) != nullptr; },
+          window.toStdString() + " to show");
+  AskToClose(top);
 }
 
 void User::clickArriving(const Find& f, std::source_location at) {
@@ -1030,9 +1041,7 @@ void User::clickArriving(const Find& f, std::source_location at) {
 }
 
 void User::focus(const QPointer<QWidget>& window, std::source_location at) {
-  const Doing doing(at, "give the focus to " + Gui<std::string>([&window] {
-                          return window ? Plain(window->windowTitle()).toStdString() : "a window gone";
-                        }));
+  const Doing doing(at, "give the focus to " + TitleOf(window));
   Post([window] {
     if (window) window->activateWindow();
   });
@@ -1041,15 +1050,9 @@ void User::focus(const QPointer<QWidget>& window, std::source_location at) {
 }
 
 void User::closeBox(const QPointer<QWidget>& window, std::source_location at) {
-  const Doing doing(at, "the close box of " + Gui<std::string>([&window] {
-                          return window ? Plain(window->windowTitle()).toStdString() : "a window gone";
-                        }));
+  const Doing doing(at, "the close box of " + TitleOf(window));
   require(windowManaged(), "no window manager frames the window: no close box");
-  // The window manager's request reaches the window as a close from outside the program; a
-  // question it asks leaves the walk free to answer it.
-  Post([window] {
-    if (window && window->windowHandle()) window->windowHandle()->close();
-  });
+  AskToClose(window);
 }
 
 void User::focus(const QString& window, std::source_location at) {

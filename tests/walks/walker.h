@@ -109,6 +109,9 @@ struct Find {
 };
 // The visible control (on the program's thread), or null.
 QWidget* Locate(const Find& f);
+// The window a control stands in as a user sees it: a window of its own, or one in the main
+// window's working area.
+QWidget* WindowOf(QWidget* control);
 // The menu bar a user sees (on the program's thread): the main window's (a graph window's menus
 // show in it) for no window, else that of the window of its own of that object name or title.
 QMenuBar* BarOf(const QString& window);

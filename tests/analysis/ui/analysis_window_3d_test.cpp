@@ -31,7 +31,6 @@
 #include "data/file_dialog_hooks.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
-#include "graph/load_dispatch.h"
 #include "graph/main_controls.h"
 #include "graph/plot_transfer.h"
 #include "graph/ui/graph3d.h"
@@ -39,6 +38,7 @@
 #include "graph/ui/plot_legend.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
+#include "loaded_traces.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
 #include "platform/ui/colors.h"
@@ -78,12 +78,7 @@ class Graph13DTest : public ::testing::Test {
     d.Header.Comment = "set";
     const std::string path = dir.file("set.fx3a");
     EXPECT_TRUE(data::Write3DTextFile(path, d, "s", "mdeg"));
-    data::gFilePath = dir.path().string();
-    graph::DispatchLoadCommand(graph::kLoadFileCommand,
-                               data::FileSelection{data::gFilePath, {"set.fx3a"}, true}, -1,
-                               nullptr, data::gLoadInNewWindow);
-    const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
-    return open.empty() ? nullptr : dynamic_cast<Graph1*>(open.back().second);
+    return fxtest::LoadInNewWindow(dir, {"set.fx3a"}, nullptr, true);
   }
 
   fxtest::TempDir dir;
@@ -113,10 +108,7 @@ TEST_F(Graph13DTest, LargeFileReadsWithEventsRunningAndComesOutWhole) {
     hourglass = hourglass || core::WaitCursorShown();
   });
   look.start();
-  data::gFilePath = dir.path().string();
-  graph::DispatchLoadCommand(graph::kLoadFileCommand,
-                             data::FileSelection{data::gFilePath, {"large.dat"}, true}, -1,
-                             nullptr, data::gLoadInNewWindow);
+  fxtest::LoadInNewWindow(dir, {"large.dat"}, nullptr, true);
   look.stop();
   EXPECT_TRUE(progressShown) << "no event ran with the progress bar shown";
   EXPECT_TRUE(hourglass);
@@ -299,11 +291,8 @@ TEST_F(Graph13DTest, DamagedFileLeavesAnEmptyTraceWindow) {
   fxtest::WriteBytes(dir.file("bad.fx3a"),
                      "\"FLUX-ORA 3D TEXT FILE\"\r\n\"_UNITX\ts\"\r\n\"_UNITY\tUA\"\r\n"
                      "\"_DATA\"\r\n1\t0\t1\r\n1\t2\r\n");
-  data::gFilePath = dir.path().string();
   MsgBoxAnswerer boxes;
-  graph::DispatchLoadCommand(graph::kLoadFileCommand,
-                             data::FileSelection{data::gFilePath, {"bad.fx3a"}, true}, -1,
-                             nullptr, data::gLoadInNewWindow);
+  fxtest::LoadInNewWindow(dir, {"bad.fx3a"}, nullptr, true);
   // The line at fault named.
   EXPECT_TRUE(
       boxes.sawText("Impossible to open 3D file.\rData line 2 of the file, 1\t2, is not a "

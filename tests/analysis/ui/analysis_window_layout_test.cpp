@@ -19,9 +19,9 @@
 #include "data/file_dialog_hooks.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
-#include "graph/load_dispatch.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
+#include "loaded_traces.h"
 #include "menu_bar_overlap.h"
 #include "platform/process_reset.h"
 #include "test_paths.h"
@@ -47,12 +47,7 @@ class Graph1LayoutTest : public ::testing::Test {
   }
 
   Graph1* open(const std::string& name, bool threeD = false) {
-    data::gFilePath = dir.path().string();
-    graph::DispatchLoadCommand(graph::kLoadFileCommand,
-                               data::FileSelection{data::gFilePath, {name}, threeD}, -1, nullptr,
-                               data::gLoadInNewWindow);
-    const auto windows = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
-    return windows.empty() ? nullptr : dynamic_cast<Graph1*>(windows.back().second);
+    return fxtest::LoadInNewWindow(dir, {name}, nullptr, threeD);
   }
 
   // The window at that size and state, laid out as its resize does.

@@ -463,10 +463,7 @@ TEST_F(ImportDialogsTest, DicroprotExportToAFolderThatCannotTakeItSaysWhy) {
   SpectrumWindow window;
   io::Export dialog(&window);
   fs::create_directory(reach.file("ro"));
-  const fs::perms search = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
-  fs::permissions(reach.path(), fs::perms::owner_all | search);
-  fs::permissions(reach.file("ro"), search);
+  fxtest::MakeReadOnlyForPlainUser(reach, reach.file("ro"));
   // A name that is a symbolic link to a file in a folder that is not there.
   fs::create_symlink("nowhere/f.dic", reach.file("d.dic"));
   const struct {
