@@ -439,6 +439,12 @@ std::string ShownLine(std::string_view line) {
   return std::string(line.substr(0, kMostShown)) + "...";
 }
 
+std::string LineRefusal(std::int64_t number, std::string_view line, std::string_view what) {
+  const std::string head = "Line " + std::to_string(number) + " of the file";
+  if (line.empty()) return head + " is empty, not " + std::string(what);
+  return head + ", " + ShownLine(line) + ", is not " + std::string(what);
+}
+
 bool HeaderLines::next(TextLineReader& in, std::string& key, std::string& value) {
   std::string_view line;
   const bool got = in.next(line);
@@ -459,9 +465,7 @@ std::string HeaderLines::refusal() const {
   SplitKeyValue(line_, key, value);
   if ((tab != std::string::npos && tab + 1 < line_.size()) || key.substr(0, 5) == "_DATA")
     return {};
-  const std::string head = "Line " + std::to_string(number_) + " of the file";
-  if (line_.empty()) return head + " is empty, not a key and its value separated by a TAB.";
-  return head + ", " + ShownLine(line_) + ", is not a key and its value separated by a TAB.";
+  return LineRefusal(number_, line_, "a key and its value separated by a TAB.");
 }
 
 std::string HeaderLines::misplaced(std::string_view key) const {

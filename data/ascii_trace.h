@@ -24,6 +24,10 @@ inline constexpr std::string_view kDataLine = "\"_DATA\"";
 
 // A line of a text data file as its messages show it: cut after 80 characters.
 std::string ShownLine(std::string_view line);
+// Why line `number` of a text file is refused for not being `what` (which ends the sentence):
+// "Line <number> of the file, <the line shown>, is not <what>", or, for an empty line, "Line
+// <number> of the file is empty, not <what>".
+std::string LineRefusal(std::int64_t number, std::string_view line, std::string_view what);
 
 // The lines of a text file's header as a reader reads them, for what it says of the one read
 // last where a key belonged: the line numbered from the magic line (1).

@@ -317,8 +317,7 @@ TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<Tempera
     }
     const std::string at = "line " + std::to_string(number);
     if (emptyLine != 0)
-      return refuse(TprRead::BadLine, "Line " + std::to_string(emptyLine) +
-                                          " of the file is empty, not " + kPhaseLineText);
+      return refuse(TprRead::BadLine, data::LineRefusal(emptyLine, {}, kPhaseLineText));
     // A phase is two numbers separated by a TAB: a line without one ("60,20", whose comma a
     // spreadsheet put between its fields) is refused, never read as one number with a decimal
     // mark and a temperature nobody gave; so is a field that holds no number ("60<TAB>"), which
@@ -330,8 +329,7 @@ TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<Tempera
         temperature(twoFields ? line.substr(tab + 1) : std::string_view());
     if (!twoFields || !data::BeginsTypedNumber(core::WithDotMark(duration)) ||
         !data::BeginsTypedNumber(core::WithDotMark(temperature)))
-      return refuse(TprRead::BadLine, "Line " + std::to_string(number) + " of the file, " +
-                                          data::ShownLine(line) + ", is not " + kPhaseLineText);
+      return refuse(TprRead::BadLine, data::LineRefusal(number, line, kPhaseLineText));
     TemperaturePhase ph;
     if (!SequenceNumber(duration, ph.Duration))
       return refuse(TprRead::Unheld,

@@ -246,8 +246,8 @@ struct Reader {
   }
   // The line just read is not `what`: the file is refused, naming it.
   [[noreturn]] void lineRefused(const std::string& line, const char* what) const {
-    throw ReadError{badFile + "\rLine " + std::to_string(in.lineNumber()) + " of the file, " +
-                    data::ShownLine(line) + ", is not " + what + "."};
+    throw ReadError{badFile + "\r" +
+                    data::LineRefusal(in.lineNumber(), line, std::string(what) + ".")};
   }
 
   // "Step n : " + 13-character action [+ " : m mn s s"].
